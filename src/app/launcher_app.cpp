@@ -1,0 +1,113 @@
+#include "launcher_app.h"
+
+#include <optional>
+#include <string>
+
+#include "dialogs/subject_id_dlg.h"
+#include "study_data/study_data.h"
+
+namespace {
+
+// Captions and fixed texts of the failure messages, exactly as the study
+// staff know them (trailing blanks included).
+constexpr const char* kOutputSettingsText = "Couldn't open Output Settings file";
+constexpr const char* kOutputSettingsCaption = "Error";
+constexpr const char* kSettingsHandOffCaption = "Could not open Settings.zv3";
+constexpr const char* kSubjectHandOffCaption = "Couldn't open subject file for writing: ";
+constexpr const char* kSettingsUnreadableCaption = "Couldn't open settings file for reading: ";
+constexpr const char* kNoStartPageText = "Error: ";
+constexpr const char* kNoStartPageCaption = "Couldn't find the start page in the settings file ";
+
+fw::FileChooserRequest SettingsFileChooser() {
+  return {"Select Settings File", {{"All", "*.*"}, {"Text", "*.TXT"}}, "Settings"};
+}
+
+// The dialog is the main window for as long as the run lasts, and no longer.
+class MainWindowScope {
+ public:
+  MainWindowScope(CWinApp& app, CWnd& window) : m_app(app) { m_app.m_pMainWnd = &window; }
+  ~MainWindowScope() { m_app.m_pMainWnd = nullptr; }
+  MainWindowScope(const MainWindowScope&) = delete;
+  MainWindowScope& operator=(const MainWindowScope&) = delete;
+
+ private:
+  CWinApp& m_app;
+};
+
+std::string JoinArguments(const std::vector<std::string>& arguments) {
+  std::string joined;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    if (i > 1) joined += ' ';
+    joined += arguments[i];
+  }
+  return joined;
+}
+
+// Command-line mode: the arguments name a settings file in the settings folder.
+std::optional<std::string> SettleFromCommandLine(const std::vector<std::string>& arguments,
+                                                 const std::string& settingsFolder) {
+  const std::string joined = JoinArguments(arguments);
+  if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, joined)) {
+    fw::ShowMessageBox(kOutputSettingsText, kOutputSettingsCaption);
+    return std::nullopt;
+  }
+  return settingsFolder + joined;
+}
+
+// Interactive mode: the chosen file, and the identifier asked for in the dialog.
+std::optional<std::string> SettleInteractively(const std::string& chosenPath, CSubjectIdDlg& dlg,
+                                               const std::string& settingsFolder) {
+  if (dlg.DoModal() != IDOK) return std::nullopt;
+
+  const std::string fileName = study_data::GetFileName(chosenPath);
+  if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, fileName)) {
+    fw::ShowMessageBox(fileName, kSettingsHandOffCaption);
+    return std::nullopt;
+  }
+  const std::string subjectPath = settingsFolder + study_data::kSubjectHandOffName;
+  if (!study_data::WriteHandOffFile(subjectPath, dlg.m_strSubjectId)) {
+    fw::ShowMessageBox(subjectPath, kSubjectHandOffCaption);
+    return std::nullopt;
+  }
+  return chosenPath;
+}
+
+}  // namespace
+
+bool CLauncherApp::InitInstance() {
+  Enable3dControlsStatic();
+
+  const std::vector<std::string>& arguments = Arguments();
+  const bool commandLineMode = arguments.size() > 1;
+
+  fw::FileChoice chosen{fw::Outcome::Okay, {}};
+  if (!commandLineMode) {
+    chosen = fw::ChooseFile(SettingsFileChooser());
+    if (chosen.outcome != fw::Outcome::Okay) return false;
+  }
+
+  CSubjectIdDlg dlg;
+  const MainWindowScope mainWindow(*this, dlg);
+
+  const std::string programFolder = study_data::GetProgramFolder(arguments.empty() ? "" : arguments[0]);
+  const std::string settingsFolder = study_data::GetSettingsFolder(programFolder);
+
+  const std::optional<std::string> settingsPath =
+      commandLineMode ? SettleFromCommandLine(arguments, settingsFolder)
+                      : SettleInteractively(chosen.path, dlg, settingsFolder);
+  if (!settingsPath) return false;
+
+  const study_data::StartPageLookup startPage = study_data::FindStartPage(*settingsPath);
+  switch (startPage.outcome) {
+    case study_data::StartPageLookup::NotOpened:
+      fw::ShowMessageBox(*settingsPath, kSettingsUnreadableCaption);
+      break;
+    case study_data::StartPageLookup::NoKey:
+      fw::ShowMessageBox(kNoStartPageText, kNoStartPageCaption);
+      break;
+    case study_data::StartPageLookup::Found:
+      fw::OpenWithShell("open", study_data::BuildStartPageUrl(programFolder, startPage.value));
+      break;
+  }
+  return false;
+}

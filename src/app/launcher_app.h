@@ -1,0 +1,15 @@
+#pragma once
+
+// The launcher: settles the settings file and subject identifier for one
+// study run, leaves them for the study pages and opens the run's start page.
+
+#include "framework/framework.h"
+
+class CLauncherApp : public CWinApp {
+ public:
+  CLauncherApp() = default;
+  ~CLauncherApp() override = default;
+
+  // Does the whole run; always false, so the program ends when it returns.
+  bool InitInstance() override;
+};

@@ -1,0 +1,90 @@
+#include <algorithm>
+
+#include "framework.h"
+
+CDialog::CDialog(int templateId, CWnd* parent) : m_pParentWnd(parent), m_nIDTemplate(templateId) {}
+
+int CDialog::DoModal() {
+  const fw::DialogTemplate* dialog = fw::FindDialogTemplate(m_nIDTemplate);
+  if (!dialog) return -1;
+  const int result = fw::RunModalDialog(*dialog, *this);
+  m_pWindow = nullptr;
+  return result;
+}
+
+bool CDialog::UpdateData(bool saveAndValidate) {
+  if (!m_pWindow) return false;
+  CDataExchange dx(*m_pWindow, saveAndValidate);
+  DoDataExchange(dx);
+  return !dx.Failed();
+}
+
+void CDialog::EndDialog(int result) {
+  if (m_pWindow) m_pWindow->End(result);
+}
+
+void CDialog::SetIcon(fw::HICON icon, bool large) {
+  if (m_pWindow) m_pWindow->SetIcon(icon, large);
+}
+
+void CDialog::DoDataExchange(CDataExchange&) {}
+
+bool CDialog::OnInitDialog() {
+  UpdateData(false);
+  return true;
+}
+
+void CDialog::OnOK() {
+  if (UpdateData(true)) EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+bool CDialog::HandleInitDialog(fw::NativeDialog& window) {
+  m_pWindow = &window;
+  return OnInitDialog();
+}
+
+void CDialog::HandleCommand(fw::NativeDialog&, int id) {
+  if (id == IDOK) OnOK();
+  if (id == IDCANCEL) OnCancel();
+}
+
+namespace {
+
+std::size_t CharacterCount(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+}  // namespace
+
+void CDataExchange::Fail() {
+  m_bFailed = true;
+  if (m_idLastControl != fw::kNoControlId) m_window.FocusItem(m_idLastControl);
+}
+
+void DDX_Text(CDataExchange& dx, int id, std::string& value) {
+  if (dx.Failed()) return;
+  dx.PrepareCtrl(id);
+  if (dx.m_bSaveAndValidate) {
+    value = dx.Window().ItemText(id);
+  } else {
+    dx.Window().SetItemText(id, value);
+  }
+}
+
+void DDV_MaxChars(CDataExchange& dx, const std::string& value, int maxChars) {
+  if (dx.Failed()) return;
+  if (!dx.m_bSaveAndValidate) {
+    dx.Window().LimitItemText(dx.LastControl(), maxChars);
+    return;
+  }
+  if (CharacterCount(value) <= static_cast<std::size_t>(maxChars)) return;
+  std::string text = "Please enter no more than %1 characters.";
+  text.replace(text.find("%1"), 2, std::to_string(maxChars));
+  const CWinApp* app = AfxGetApp();
+  fw::ShowMessageBox(text, app ? app->AppName() : std::string(), fw::MessageIcon::Exclamation, &dx.Window());
+  dx.Fail();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// The application framework the launcher is written against: one application
+// object with a start-up hook, and template-bound dialogs with data exchange.
+// Platform work goes through backend.h.
+
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+class CWnd {
+ public:
+  CWnd() = default;
+  CWnd(const CWnd&) = delete;
+  CWnd& operator=(const CWnd&) = delete;
+  virtual ~CWnd() = default;
+};
+
+class CWinApp {
+ public:
+  // Without a name the application is named after the program's file.
+  explicit CWinApp(const char* appName = nullptr);
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+  virtual ~CWinApp();
+
+  // Called once at start-up; the program ends when it returns false.
+  virtual bool InitInstance();
+  virtual int ExitInstance();
+
+  fw::HICON LoadIcon(int resourceId) const;
+  void Enable3dControlsStatic();
+
+  // Element 0 is the program's path as it was started, then the arguments.
+  const std::vector<std::string>& Arguments() const { return m_arguments; }
+  const std::string& AppName() const { return m_strAppName; }
+
+  CWnd* m_pMainWnd = nullptr;
+
+ private:
+  friend int RunApp(CWinApp& app, std::vector<std::string> arguments);
+
+  std::string m_strAppName;
+  std::vector<std::string> m_arguments;
+};
+
+CWinApp* AfxGetApp();
+
+// Starts the application: names it, calls InitInstance and then ExitInstance,
+// whose result is the program's exit status.
+int RunApp(CWinApp& app, std::vector<std::string> arguments);
+
+class CDialog;
+
+// One exchange between a dialog's controls and its members; after a failed
+// check the rest of the exchange is skipped.
+class CDataExchange {
+ public:
+  CDataExchange(fw::NativeDialog& window, bool saveAndValidate)
+      : m_bSaveAndValidate(saveAndValidate), m_window(window) {}
+
+  const bool m_bSaveAndValidate;  // controls to members when true
+
+  fw::NativeDialog& Window() const { return m_window; }
+  void PrepareCtrl(int id) { m_idLastControl = id; }
+  int LastControl() const { return m_idLastControl; }
+  // Puts the focus back on the control being checked.
+  void Fail();
+  bool Failed() const { return m_bFailed; }
+
+ private:
+  fw::NativeDialog& m_window;
+  int m_idLastControl = fw::kNoControlId;
+  bool m_bFailed = false;
+};
+
+void DDX_Text(CDataExchange& dx, int id, std::string& value);
+// Limits the last exchanged field to maxChars characters; on saving, refuses
+// a longer text with a warning box.
+void DDV_MaxChars(CDataExchange& dx, const std::string& value, int maxChars);
+
+class CDialog : public CWnd, private fw::DialogEvents {
+ public:
+  explicit CDialog(int templateId, CWnd* parent = nullptr);
+
+  // IDOK, IDCANCEL or whatever EndDialog was given; -1 when the dialog
+  // could not be shown.
+  virtual int DoModal();
+
+  bool UpdateData(bool saveAndValidate = true);
+  void EndDialog(int result);
+  void SetIcon(fw::HICON icon, bool large);
+
+ protected:
+  virtual void DoDataExchange(CDataExchange& dx);
+  virtual bool OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+
+  CWnd* m_pParentWnd;
+
+ private:
+  bool HandleInitDialog(fw::NativeDialog& window) override;
+  void HandleCommand(fw::NativeDialog& window, int id) override;
+
+  int m_nIDTemplate;
+  fw::NativeDialog* m_pWindow = nullptr;  // set only while the dialog is shown
+};

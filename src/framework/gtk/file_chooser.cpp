@@ -1,0 +1,42 @@
+#include <cstdio>
+
+#include "chooser_patterns.h"
+#include "framework/backend.h"
+#include "gtk_handles.h"
+
+namespace fw {
+namespace {
+
+std::string StartingFolder(const std::string& initialFolder) {
+  gtk::GString current(g_get_current_dir());
+  gtk::GString wanted(g_canonicalize_filename(initialFolder.c_str(), current.get()));
+  return g_file_test(wanted.get(), G_FILE_TEST_IS_DIR) ? wanted.get() : current.get();
+}
+
+}  // namespace
+
+FileChoice ChooseFile(const FileChooserRequest& request) {
+  if (!gtk::HaveDisplay()) {
+    std::fputs("No display to show the file chooser on; name the settings file on the command line.\n", stderr);
+    return {Outcome::Error, {}};
+  }
+  gtk::GObjectRef<GtkFileChooserNative> chooser(gtk_file_chooser_native_new(
+      request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+  GtkFileChooser* files = GTK_FILE_CHOOSER(chooser.get());
+
+  for (const FileFilter& wanted : request.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, wanted.name.c_str());
+    gtk_file_filter_add_pattern(filter, gtk::ChooserGlob(wanted.pattern).c_str());
+    gtk_file_chooser_add_filter(files, filter);
+    if (&wanted == &request.filters.front()) gtk_file_chooser_set_filter(files, filter);
+  }
+  gtk_file_chooser_set_current_folder(files, StartingFolder(request.initialFolder).c_str());
+
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get())) != GTK_RESPONSE_ACCEPT) return {Outcome::Cancel, {}};
+  gtk::GString path(gtk_file_chooser_get_filename(files));
+  if (!path) return {Outcome::Error, {}};  // a place with no local path
+  return {Outcome::Okay, path.get()};
+}
+
+}  // namespace fw

@@ -1,0 +1,118 @@
+#include "scripted_backend.h"
+
+#include <stdexcept>
+
+namespace fw::scripted {
+namespace {
+
+std::size_t Utf8Prefix(const std::string& text, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (startsCharacter && chars++ == maxChars) return i;
+  }
+  return text.size();
+}
+
+std::size_t Utf8Length(const std::string& text) {
+  std::size_t chars = 0;
+  for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars;
+}
+
+}  // namespace
+
+Session& CurrentSession() {
+  static Session session;
+  return session;
+}
+
+ScriptedDialog::ScriptedDialog(const DialogTemplate& dialog) : m_dialog(dialog) {
+  for (const ControlTemplate& control : dialog.controls) m_texts[control.id] = control.text;
+}
+
+void ScriptedDialog::Open(DialogEvents& events) {
+  m_events = &events;
+  if (events.HandleInitDialog(*this)) {
+    for (const ControlTemplate& control : m_dialog.controls) {
+      if (control.style & style::TabStop) {
+        m_focused = control.id;
+        break;
+      }
+    }
+  }
+}
+
+void ScriptedDialog::Type(int id, const std::string& text) {
+  std::string& current = m_texts.at(id);
+  const int limit = Limit(id);
+  if (limit == 0) {
+    current += text;
+    return;
+  }
+  const std::size_t room = Utf8Length(current) >= static_cast<std::size_t>(limit)
+                               ? 0
+                               : static_cast<std::size_t>(limit) - Utf8Length(current);
+  current += text.substr(0, Utf8Prefix(text, room));
+}
+
+void ScriptedDialog::Press(int id) {
+  if (m_ended) throw std::logic_error("pressed a button of a dialog that has ended");
+  m_events->HandleCommand(*this, id);
+}
+
+int ScriptedDialog::Limit(int id) const {
+  const auto found = m_limits.find(id);
+  return found == m_limits.end() ? 0 : found->second;
+}
+
+std::string ScriptedDialog::ItemText(int id) const { return m_texts.at(id); }
+void ScriptedDialog::SetItemText(int id, const std::string& text) { m_texts.at(id) = text; }
+void ScriptedDialog::LimitItemText(int id, int maxChars) { m_limits[id] = maxChars; }
+void ScriptedDialog::FocusItem(int id) { m_focused = id; }
+
+void ScriptedDialog::SetIcon(HICON icon, bool large) { (large ? m_largeIcon : m_smallIcon) = icon; }
+
+void ScriptedDialog::End(int result) {
+  m_ended = true;
+  m_result = result;
+}
+
+}  // namespace fw::scripted
+
+namespace fw {
+
+using scripted::CurrentSession;
+
+void EnableControlLook() { ++CurrentSession().controlLookCalls; }
+
+FileChoice ChooseFile(const FileChooserRequest& request) {
+  scripted::Session& session = CurrentSession();
+  session.chooserRequests.push_back(request);
+  if (session.chooserAnswers.empty()) throw std::logic_error("the script has no answer for the file chooser");
+  FileChoice answer = session.chooserAnswers.front();
+  session.chooserAnswers.pop_front();
+  return answer;
+}
+
+void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon, NativeDialog* owner) {
+  scripted::Session& session = CurrentSession();
+  session.messageBoxes.push_back({text, caption, icon, owner != nullptr});
+  if (session.onMessageBox) session.onMessageBox(session.messageBoxes.back());
+}
+
+int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
+  scripted::Session& session = CurrentSession();
+  session.dialogsShown.push_back(dialog.id);
+  scripted::ScriptedDialog window(dialog);
+  window.Open(events);
+  if (session.dialogUser) session.dialogUser(window);
+  if (!window.Ended()) throw std::logic_error("the scripted user left the dialog open");
+  return window.Result();
+}
+
+void OpenWithShell(const std::string& verb, const std::string& file) {
+  CurrentSession().shellOpens.push_back({verb, file});
+}
+
+}  // namespace fw

@@ -1,0 +1,38 @@
+#pragma once
+
+// Incremental form of the settings-file tokenizer, so the lookup can read a file
+// of any size in fixed-size pieces and stop as soon as the value is known.
+//
+// A token is a maximal run of bytes other than comma, carriage return and line
+// feed; a zero byte ends the text. The token after the first token equal to
+// "start page" is the value, without its leading spaces and tabs.
+
+#include <string>
+#include <string_view>
+
+#include "study_data.h"
+
+namespace study_data {
+
+class StartPageScanner {
+ public:
+  // Takes the next piece of the text; true once more input cannot change the result.
+  bool Feed(std::string_view piece);
+
+  // The outcome for the text fed so far, taken as the whole text: NoKey or Found.
+  StartPageLookup Finish() const;
+
+ private:
+  enum class State { SeekingKey, AwaitingValue, InValue, Done };
+
+  bool EndText();
+
+  State state_ = State::SeekingKey;
+  bool ended_ = false;  // a zero byte was seen: nothing after it counts
+  bool inToken_ = false;
+  bool tokenMayBeKey_ = true;  // the current token is still a prefix of the key
+  std::size_t keyMatched_ = 0;
+  std::string value_;
+};
+
+}  // namespace study_data

@@ -1,0 +1,70 @@
+#include "study_data.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "start_page_scanner.h"
+
+namespace study_data {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Large enough that a big settings file costs few reads, small enough to stay
+// a fixed, modest amount of memory.
+constexpr std::size_t kReadSize = 1 << 16;
+
+}  // namespace
+
+std::string GetProgramFolder(const std::string& programPath) {
+  const auto cut = programPath.rfind(kPathSeparator);
+  if (cut == std::string::npos) return std::string(".") + kPathSeparator;
+  return programPath.substr(0, cut + 1);
+}
+
+std::string GetSettingsFolder(const std::string& programFolder) {
+  return programFolder + "ZVData" + kPathSeparator + "settings" + kPathSeparator;
+}
+
+std::string GetFileName(const std::string& path) {
+  const auto cut = path.rfind(kPathSeparator);
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool WriteHandOffFile(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  // A full disk often shows only when the buffer is flushed at close.
+  const bool closed = std::fclose(file) == 0;
+  return written && closed;
+}
+
+StartPageLookup FindStartPage(const std::string& settingsPath) {
+  FileHandle file(std::fopen(settingsPath.c_str(), "rb"));
+  if (!file) return {StartPageLookup::NotOpened, {}};
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+
+  std::vector<char> buffer(kReadSize);
+  StartPageScanner scanner;
+  for (;;) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+    if (scanner.Feed({buffer.data(), got})) break;
+    if (got < buffer.size()) {
+      // A folder opens on some systems and fails only here.
+      if (std::ferror(file.get())) return {StartPageLookup::NotOpened, {}};
+      break;
+    }
+  }
+  return scanner.Finish();
+}
+
+std::string BuildStartPageUrl(const std::string& programFolder, const std::string& value) {
+  return "file://" + programFolder + "ZVData" + kPathSeparator + value;
+}
+
+}  // namespace study_data
