@@ -1,0 +1,9 @@
+#include <gtest/gtest.h>
+
+#include "framework/gtk/chooser_patterns.h"
+
+TEST(ChooserPatterns, MatchAsTheyDoOnTheSystemTheyWereWrittenFor) {
+  EXPECT_EQ(fw::gtk::ChooserGlob("*.*"), "*");
+  EXPECT_EQ(fw::gtk::ChooserGlob("*.TXT"), "*.[tT][xX][tT]");
+  EXPECT_EQ(fw::gtk::ChooserGlob("run-?.c2"), "[rR][uU][nN]-?.[cC]2");
+}

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "app/launcher_app.h"
+#include "framework/scripted/scripted_backend.h"
+#include "resource.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fw::scripted::CurrentSession;
+using fw::scripted::ScriptedDialog;
+using fw::scripted::Session;
+using test_support::ReadFile;
+using test_support::TempFolder;
+using test_support::WriteFile;
+
+// A study laid out as on a lab machine: the program, its data folder and a
+// settings file, with the hand-off files of an earlier run still in place.
+class LaunchSequence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CurrentSession() = Session{};
+    WriteFile(SettingsFolder() / "demo.txt", "title,Demo\nstart page,intro.htm\n");
+    WriteFile(SettingsFolder() / "Settings.zv3", "earlier.txt");
+    WriteFile(SettingsFolder() / "Subject.zv3", "S-earlier");
+  }
+
+  std::string ProgramFolder() const { return m_root.Slashed() + "lab study/"; }
+  std::string ProgramPath() const { return ProgramFolder() + "study-launcher"; }
+  fs::path SettingsFolder() const { return fs::path(ProgramFolder()) / "ZVData" / "settings"; }
+  std::string SettingsHandOff() const { return ReadFile(SettingsFolder() / "Settings.zv3"); }
+  std::string SubjectHandOff() const { return ReadFile(SettingsFolder() / "Subject.zv3"); }
+
+  Session& RunFromCommandLine(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), ProgramPath());
+    CLauncherApp app;
+    RunApp(app, arguments);
+    EXPECT_EQ(app.m_pMainWnd, nullptr) << "the run left a main window behind";
+    return CurrentSession();
+  }
+
+  // No arguments: the chooser answers with chooserAnswer and the user types
+  // subjectId into the dialog, then presses button.
+  Session& RunInteractively(fw::FileChoice chooserAnswer, const std::string& subjectId = "S-01",
+                            int button = IDOK) {
+    CurrentSession().chooserAnswers.push_back(chooserAnswer);
+    CurrentSession().dialogUser = [=](ScriptedDialog& dialog) {
+      dialog.Type(IDC_SUBJECT_ID, subjectId);
+      dialog.Press(button);
+    };
+    return RunFromCommandLine({});
+  }
+
+  fw::FileChoice Chosen(const fs::path& path) const { return {fw::Outcome::Okay, path.string()}; }
+
+  TempFolder m_root;
+};
+
+TEST_F(LaunchSequence, CommandLineWritesTheSettingsNameAndOpensTheStartPage) {
+  Session& run = RunFromCommandLine({"demo.txt"});
+
+  EXPECT_EQ(SettingsHandOff(), "demo.txt");
+  EXPECT_EQ(SubjectHandOff(), "S-earlier");  // the last interactive run's identifier stays
+  EXPECT_TRUE(run.chooserRequests.empty());
+  EXPECT_TRUE(run.dialogsShown.empty());
+  EXPECT_TRUE(run.messageBoxes.empty());
+  EXPECT_EQ(run.controlLookCalls, 1);
+  ASSERT_EQ(run.shellOpens.size(), 1U);
+  EXPECT_EQ(run.shellOpens[0].verb, "open");
+  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/intro.htm");
+}
+
+TEST_F(LaunchSequence, CommandLineJoinsItsArgumentsWithSingleSpaces) {
+  WriteFile(SettingsFolder() / "my study.txt", "start page,my.htm");
+  Session& run = RunFromCommandLine({"my", "study.txt"});
+
+  EXPECT_EQ(SettingsHandOff(), "my study.txt");
+  ASSERT_EQ(run.shellOpens.size(), 1U);
+  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/my.htm");
+}
+
+TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
+  const std::string elsewhere = (m_root.Path() / "demo.txt").string();
+  WriteFile(elsewhere, "start page,intro.htm");
+
+  struct Case {
+    std::string argument;
+    std::string settingsPath;
+  };
+  const Case cases[] = {
+      {elsewhere, SettingsFolder().string() + "/" + elsewhere},
+      {"", SettingsFolder().string() + "/"},  // the settings folder itself
+      {"missing.txt", SettingsFolder().string() + "/missing.txt"},
+  };
+  for (const Case& c : cases) {
+    CurrentSession() = Session{};
+    Session& run = RunFromCommandLine({c.argument});
+    EXPECT_EQ(SettingsHandOff(), c.argument);
+    ASSERT_EQ(run.messageBoxes.size(), 1U) << c.argument;
+    EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open settings file for reading: ");
+    EXPECT_EQ(run.messageBoxes[0].text, c.settingsPath);
+    EXPECT_EQ(run.messageBoxes[0].icon, fw::MessageIcon::None);
+    EXPECT_FALSE(run.messageBoxes[0].owned);
+    EXPECT_TRUE(run.shellOpens.empty());
+  }
+}
+
+TEST_F(LaunchSequence, CommandLineReportsASettingsHandOffThatCannotBeWritten) {
+  struct Case {
+    const char* why;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"no settings folder", [&] { fs::remove_all(SettingsFolder()); }},
+      {"hand-off path is a folder",
+       [&] {
+         fs::remove(SettingsFolder() / "Settings.zv3");
+         fs::create_directory(SettingsFolder() / "Settings.zv3");
+       }},
+      {"disk full",
+       [&] {
+         fs::remove(SettingsFolder() / "Settings.zv3");
+         fs::create_symlink("/dev/full", SettingsFolder() / "Settings.zv3");
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.arrange();
+    Session& run = RunFromCommandLine({"demo.txt"});
+    ASSERT_EQ(run.messageBoxes.size(), 1U) << c.why;
+    EXPECT_EQ(run.messageBoxes[0].text, "Couldn't open Output Settings file") << c.why;
+    EXPECT_EQ(run.messageBoxes[0].caption, "Error") << c.why;
+    EXPECT_TRUE(run.shellOpens.empty()) << c.why;
+  }
+}
+
+TEST_F(LaunchSequence, ReportsASettingsFileWithoutStartPage) {
+  WriteFile(SettingsFolder() / "nokey.txt", "title,Demo\nStart Page,intro.htm\n");
+  Session& run = RunFromCommandLine({"nokey.txt"});
+
+  EXPECT_EQ(SettingsHandOff(), "nokey.txt");
+  ASSERT_EQ(run.messageBoxes.size(), 1U);
+  EXPECT_EQ(run.messageBoxes[0].text, "Error: ");
+  EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't find the start page in the settings file ");
+  EXPECT_TRUE(run.shellOpens.empty());
+}
+
+TEST_F(LaunchSequence, InteractiveAsksForFileAndSubjectThenWritesBoth) {
+  const fs::path chosen = m_root.Path() / "elsewhere" / "pilot.txt";  // outside the settings folder
+  WriteFile(chosen, "start page,pilot/intro.htm");
+  Session& run = RunInteractively(Chosen(chosen), "S-01");
+
+  ASSERT_EQ(run.chooserRequests.size(), 1U);
+  const fw::FileChooserRequest& asked = run.chooserRequests[0];
+  EXPECT_EQ(asked.title, "Select Settings File");
+  ASSERT_EQ(asked.filters.size(), 2U);
+  EXPECT_EQ(asked.filters[0].name, "All");
+  EXPECT_EQ(asked.filters[0].pattern, "*.*");
+  EXPECT_EQ(asked.filters[1].name, "Text");
+  EXPECT_EQ(asked.filters[1].pattern, "*.TXT");
+  EXPECT_EQ(asked.initialFolder, "Settings");
+  EXPECT_EQ(run.dialogsShown, std::vector<int>{IDD_SUBJECT_ID});
+
+  EXPECT_EQ(SettingsHandOff(), "pilot.txt");  // the name only
+  EXPECT_EQ(SubjectHandOff(), "S-01");
+  EXPECT_TRUE(run.messageBoxes.empty());
+  ASSERT_EQ(run.shellOpens.size(), 1U);
+  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/pilot/intro.htm");
+}
+
+TEST_F(LaunchSequence, InteractiveEnterAtOnceLeavesAnEmptySubject) {
+  RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "");
+  EXPECT_EQ(SettingsHandOff(), "demo.txt");
+  EXPECT_EQ(SubjectHandOff(), "");
+}
+
+TEST_F(LaunchSequence, InteractiveCancelsEndSilentlyWithoutWriting) {
+  struct Case {
+    const char* why;
+    fw::FileChoice chooserAnswer;
+    int button;
+    std::size_t dialogsShown;
+  };
+  const Case cases[] = {
+      {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0},
+      {"chooser failed", {fw::Outcome::Error, {}}, IDOK, 0},
+      {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Session& run = RunInteractively(c.chooserAnswer, "S-02", c.button);
+    EXPECT_EQ(run.dialogsShown.size(), c.dialogsShown) << c.why;
+    EXPECT_TRUE(run.messageBoxes.empty()) << c.why;
+    EXPECT_TRUE(run.shellOpens.empty()) << c.why;
+    EXPECT_EQ(SettingsHandOff(), "earlier.txt") << c.why;
+    EXPECT_EQ(SubjectHandOff(), "S-earlier") << c.why;
+  }
+}
+
+TEST_F(LaunchSequence, InteractiveReportsASettingsHandOffThatCannotBeWritten) {
+  fs::remove(SettingsFolder() / "Settings.zv3");
+  fs::create_directory(SettingsFolder() / "Settings.zv3");
+  Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"));
+
+  ASSERT_EQ(run.messageBoxes.size(), 1U);
+  EXPECT_EQ(run.messageBoxes[0].text, "demo.txt");
+  EXPECT_EQ(run.messageBoxes[0].caption, "Could not open Settings.zv3");
+  EXPECT_EQ(SubjectHandOff(), "S-earlier");
+  EXPECT_TRUE(run.shellOpens.empty());
+}
+
+TEST_F(LaunchSequence, InteractiveReportsASubjectHandOffThatCannotBeWritten) {
+  for (const char* target : {"", "/dev/full"}) {
+    SetUp();
+    const fs::path subject = SettingsFolder() / "Subject.zv3";
+    fs::remove_all(subject);
+    if (*target) {
+      fs::create_symlink(target, subject);
+    } else {
+      fs::create_directory(subject);
+    }
+    Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"));
+
+    ASSERT_EQ(run.messageBoxes.size(), 1U) << target;
+    EXPECT_EQ(run.messageBoxes[0].text, subject.string());
+    EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open subject file for writing: ");
+    EXPECT_EQ(SettingsHandOff(), "demo.txt");  // written first, and it stays
+    EXPECT_TRUE(run.shellOpens.empty());
+  }
+}
+
+TEST_F(LaunchSequence, InteractiveReportsFailuresAfterBothHandOffsAreWritten) {
+  const fs::path noKey = SettingsFolder() / "nokey.txt";
+  WriteFile(noKey, "title,Demo\n");
+  const fs::path vanished = SettingsFolder() / "vanished.txt";
+
+  struct Case {
+    fs::path chosen;
+    std::string text;
+    std::string caption;
+  };
+  const Case cases[] = {
+      {noKey, "Error: ", "Couldn't find the start page in the settings file "},
+      {vanished, vanished.string(), "Couldn't open settings file for reading: "},
+  };
+  for (const Case& c : cases) {
+    CurrentSession() = Session{};
+    std::string settingsAtMessage;
+    std::string subjectAtMessage;
+    CWnd* mainWindowAtMessage = nullptr;
+    CurrentSession().onMessageBox = [&](const fw::scripted::MessageBoxShown&) {
+      settingsAtMessage = SettingsHandOff();
+      subjectAtMessage = SubjectHandOff();
+      mainWindowAtMessage = AfxGetApp()->m_pMainWnd;
+    };
+    Session& run = RunInteractively(Chosen(c.chosen), "S-03");
+
+    ASSERT_EQ(run.messageBoxes.size(), 1U) << c.caption;
+    EXPECT_EQ(run.messageBoxes[0].text, c.text);
+    EXPECT_EQ(run.messageBoxes[0].caption, c.caption);
+    EXPECT_EQ(settingsAtMessage, c.chosen.filename().string());
+    EXPECT_EQ(subjectAtMessage, "S-03");
+    EXPECT_NE(mainWindowAtMessage, nullptr) << "the dialog is the main window during the run";
+    EXPECT_TRUE(run.shellOpens.empty());
+  }
+}
+
+TEST_F(LaunchSequence, StartPageIsOpenedEvenWhenMissingOrEmpty) {
+  WriteFile(SettingsFolder() / "odd.txt", "start page,  missing.htm  \n");
+  WriteFile(SettingsFolder() / "last.txt", "title,x\nstart page");
+  Session& run = RunFromCommandLine({"odd.txt"});
+  RunFromCommandLine({"last.txt"});
+
+  ASSERT_EQ(run.shellOpens.size(), 2U);
+  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/missing.htm  ");
+  EXPECT_EQ(run.shellOpens[1].file, "file://" + ProgramFolder() + "ZVData/");
+  EXPECT_TRUE(run.messageBoxes.empty());
+}
+
+}  // namespace
