@@ -17,14 +17,28 @@ std::string DesktopUri(const std::string& url) {
   return uri ? uri.get() : url;
 }
 
+// The desktop looks a file's handler up from the file itself, so a page that
+// does not exist would reach nobody; its name still says which program shows it.
+void LaunchHandlerForName(const std::string& uri) {
+  gtk::GString path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
+  if (!path) return;
+  gtk::GString type(g_content_type_guess(path.get(), nullptr, 0, nullptr));
+  gtk::GObjectRef<GAppInfo> handler(g_app_info_get_default_for_type(type.get(), FALSE));
+  if (!handler) return;
+  GList uris = {const_cast<char*>(uri.c_str()), nullptr, nullptr};
+  g_app_info_launch_uris(handler.get(), &uris, nullptr, nullptr);
+}
+
 }  // namespace
 
+// Whether the page then shows is the desktop's business: nothing is reported.
 void OpenWithShell(const std::string& verb, const std::string& file) {
   if (verb != "open") return;
-  // Whatever the desktop fails at, it tells the user itself or not at all.
+  const std::string uri = DesktopUri(file);
   GError* error = nullptr;
-  g_app_info_launch_default_for_uri(DesktopUri(file).c_str(), nullptr, &error);
-  gtk::GErrorPtr ignored(error);
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return;
+  gtk::GErrorPtr failed(error);
+  LaunchHandlerForName(uri);
 }
 
 }  // namespace fw

@@ -1,0 +1,123 @@
+# Helpers for driving the built launcher as a person would: a study folder of
+# its own, a desktop whose default HTML handler is a recorder, and xdotool.
+
+set -euo pipefail
+
+LAUNCHER_BINARY=${LAUNCHER_BINARY:?the built study-launcher}
+WORK=$(mktemp -d)
+PROGRAM_DIR="$WORK/lab study"           # a space, which a file URI must escape
+SETTINGS_DIR="$PROGRAM_DIR/ZVData/settings"
+RECORDED="$WORK/recorded-url"
+LAUNCHER_PID=
+
+cleanup() {
+  [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+expect_eq() {  # what, expected, actual
+  [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# The study as it lies on a lab machine, with an earlier run's hand-off files.
+make_study() {
+  mkdir -p "$SETTINGS_DIR" "$WORK/elsewhere" "$WORK/home" "$WORK/config" "$WORK/data/applications"
+  cp "$LAUNCHER_BINARY" "$PROGRAM_DIR/study-launcher"
+  printf 'title,Demo\nstart page,intro.htm\n' >"$SETTINGS_DIR/demo.txt"
+  printf '<p>intro</p>\n' >"$PROGRAM_DIR/ZVData/intro.htm"
+  printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
+  printf 'S-earlier' >"$SETTINGS_DIR/Subject.zv3"
+
+  # The desktop's default handler for HTML writes down what it was given.
+  cat >"$WORK/recorder" <<SCRIPT
+#!/bin/sh
+printf '%s' "\$1" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  chmod +x "$WORK/recorder"
+  cat >"$WORK/data/applications/recorder.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Recorder
+Exec=$WORK/recorder %u
+MimeType=text/html;
+DESKTOP
+  printf '[Default Applications]\ntext/html=recorder.desktop\n' >"$WORK/config/mimeapps.list"
+
+  export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+  export XDG_CACHE_HOME="$WORK/home/.cache"
+  # Keep the toolkit from looking for desktop services a test machine lacks.
+  export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+}
+
+hand_off() { cat "$SETTINGS_DIR/$1"; }
+
+# Starts the launcher in the background from the study's parent folder, by a
+# relative path, as someone in a terminal would.
+start_launcher() {
+  (cd "$WORK" && exec "./lab study/study-launcher" "$@") >"$WORK/stdout" 2>"$WORK/stderr" &
+  LAUNCHER_PID=$!
+}
+
+run_launcher() {  # runs to the end; stderr is kept in $WORK/stderr
+  (cd "$WORK" && timeout 20 "./lab study/study-launcher" "$@") >"$WORK/stdout" 2>"$WORK/stderr"
+}
+
+wait_exit() {
+  local waited=0
+  while kill -0 "$LAUNCHER_PID" 2>/dev/null; do
+    [ $waited -lt 200 ] || fail "the launcher did not end"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  wait "$LAUNCHER_PID" || fail "the launcher ended with status $?"
+  LAUNCHER_PID=
+}
+
+# The id of the launcher's visible window with exactly this title.
+wait_window() {
+  local title=$1 id waited=0
+  while :; do
+    for id in $(xdotool search --onlyvisible --pid "$LAUNCHER_PID" --name '' 2>/dev/null); do
+      if [ "$(xdotool getwindowname "$id")" == "$title" ]; then
+        xdotool windowfocus --sync "$id"
+        sleep 0.3  # let the toolkit take the focus before keys arrive
+        echo "$id"
+        return
+      fi
+    done
+    [ $waited -lt 200 ] || fail "no window titled [$title]"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
+
+recorded_url() {
+  local waited=0
+  while [ ! -f "$RECORDED" ]; do
+    [ $waited -lt 100 ] || fail "nothing reached the desktop's HTML handler"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  cat "$RECORDED"
+}
+
+nothing_recorded() {
+  sleep 1
+  [ ! -f "$RECORDED" ] || fail "the desktop was asked to open $(cat "$RECORDED")"
+}
+
+# Picks a file in the open file chooser by typing its path.
+choose_file() {
+  wait_window "Select Settings File" >/dev/null
+  xdotool key ctrl+l
+  sleep 0.3
+  xdotool type --delay 10 "$1"
+  sleep 0.3
+  xdotool key Return
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# End-to-end scenarios of the built launcher in real windows; each is one CTest entry.
+# Usage: scenarios.sh NAME, with LAUNCHER_BINARY set and a display in DISPLAY.
+
+source "$(dirname "$0")/lib.sh"
+
+scenario_command_line_opens_the_start_page() {
+  make_study
+  printf 'start page,my.htm\n' >"$SETTINGS_DIR/my study.txt"
+  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher my study.txt"
+  expect_eq "Settings.zv3" "my study.txt" "$(hand_off Settings.zv3)"
+  expect_eq "Subject.zv3 of the earlier run" "S-earlier" "$(hand_off Subject.zv3)"
+  expect_eq "opened" "$PROGRAM_DIR/ZVData/my.htm" "$(recorded_url)"
+  expect_eq "stderr" "" "$(cat "$WORK/stderr")"
+}
+
+# Without a display each message box is written to stderr, caption then text.
+scenario_command_line_failures_without_display() {
+  make_study
+  printf 'title,Demo\n' >"$SETTINGS_DIR/nokey.txt"
+  local cases=(
+    "missing.txt|Couldn't open settings file for reading: |./lab study/ZVData/settings/missing.txt"
+    "nokey.txt|Couldn't find the start page in the settings file |Error: "
+  )
+  local row argument caption text
+  for row in "${cases[@]}"; do
+    IFS='|' read -r argument caption text <<<"$row"
+    env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher '$argument'"
+    expect_eq "message for $argument" "$caption"$'\n'"$text"$'\n'x "$(cat "$WORK/stderr"; printf x)"
+    expect_eq "Settings.zv3" "$argument" "$(hand_off Settings.zv3)"
+  done
+  rm -r "$SETTINGS_DIR"
+  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher demo.txt"
+  expect_eq "message without a settings folder" $'Error\nCouldn\'t open Output Settings file\nx' "$(cat "$WORK/stderr"; printf x)"
+  nothing_recorded
+}
+
+scenario_interactive_without_display_says_so() {
+  make_study
+  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher"
+  grep -q "display" "$WORK/stderr" || fail "stderr does not mention the display: $(cat "$WORK/stderr")"
+  expect_eq "Settings.zv3" "earlier.txt" "$(hand_off Settings.zv3)"
+  nothing_recorded
+}
+
+scenario_interactive_run_writes_both_and_opens() {
+  make_study
+  printf 'start page, pilot/intro.htm\n' >"$WORK/elsewhere/pilot.txt"
+  start_launcher
+  choose_file "$WORK/elsewhere/pilot.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Tab Tab  # OK, Cancel, then the field
+  xdotool type --delay 10 "S-42 ü"
+  xdotool key Return
+  wait_exit
+  expect_eq "Settings.zv3" "pilot.txt" "$(hand_off Settings.zv3)"
+  expect_eq "Subject.zv3" "S-42 ü" "$(hand_off Subject.zv3)"
+  expect_eq "opened" "$PROGRAM_DIR/ZVData/pilot/intro.htm" "$(recorded_url)"
+}
+
+scenario_enter_at_once_gives_an_empty_subject() {
+  make_study
+  start_launcher
+  choose_file "$SETTINGS_DIR/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool type --delay 10 "typed on a button"  # the focus is on OK
+  xdotool key Return
+  wait_exit
+  expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
+  expect_eq "Subject.zv3" "" "$(hand_off Subject.zv3)"
+  expect_eq "opened" "$PROGRAM_DIR/ZVData/intro.htm" "$(recorded_url)"
+}
+
+scenario_field_stops_at_fifty_characters() {
+  make_study
+  start_launcher
+  choose_file "$SETTINGS_DIR/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key shift+Tab  # backwards from OK wraps to the field
+  xdotool type --delay 5 "12345678901234567890123456789012345678901234567890XYZ"
+  xdotool key Return
+  wait_exit
+  expect_eq "Subject.zv3" "12345678901234567890123456789012345678901234567890" "$(hand_off Subject.zv3)"
+}
+
+scenario_cancels_end_silently() {
+  make_study
+  local how
+  for how in chooser-escape dialog-escape dialog-cancel-button; do
+    start_launcher
+    if [ "$how" == chooser-escape ]; then
+      wait_window "Select Settings File" >/dev/null
+      xdotool key Escape
+    else
+      choose_file "$SETTINGS_DIR/demo.txt"
+      wait_window "Subject ID" >/dev/null
+      xdotool type --delay 10 "S-99"
+      [ "$how" == dialog-escape ] && xdotool key Escape || xdotool key Tab Return  # Tab from OK reaches Cancel
+    fi
+    wait_exit
+    expect_eq "Settings.zv3 after $how" "earlier.txt" "$(hand_off Settings.zv3)"
+    expect_eq "Subject.zv3 after $how" "S-earlier" "$(hand_off Subject.zv3)"
+  done
+  nothing_recorded
+}
+
+scenario_failure_shows_one_message_box() {
+  make_study
+  rm "$SETTINGS_DIR/Subject.zv3"
+  mkdir "$SETTINGS_DIR/Subject.zv3"
+  start_launcher
+  choose_file "$SETTINGS_DIR/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Return
+  wait_window "Couldn't open subject file for writing: " >/dev/null
+  expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
+  xdotool key Return
+  wait_exit
+  nothing_recorded
+}
+
+"scenario_$1"
