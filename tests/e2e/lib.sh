@@ -85,7 +85,7 @@ wait_window() {
   while :; do
     for id in $(xdotool search --onlyvisible --pid "$LAUNCHER_PID" --name '' 2>/dev/null); do
       if [ "$(xdotool getwindowname "$id")" == "$title" ]; then
-        xdotool windowfocus --sync "$id"
+        xdotool windowfocus --sync "$id" 2>/dev/null || continue  # not mapped yet
         sleep 0.3  # let the toolkit take the focus before keys arrive
         echo "$id"
         return

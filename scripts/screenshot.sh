@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Takes docs/subject-id-dialog.png: the Subject ID dialog as the demo shows it,
+# under Xvfb, picked and typed into with xdotool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" != --on-display ]; then
+  scripts/install-deps.sh
+  scripts/build.sh
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display
+fi
+
+export LAUNCHER_BINARY="$PWD/build/study-launcher"
+source tests/e2e/lib.sh
+make_study
+start_launcher
+choose_file "$SETTINGS_DIR/demo.txt"
+window=$(wait_window "Subject ID")
+xdotool key Tab Tab
+xdotool type --delay 20 "S-01"
+sleep 0.5
+xwd -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng >docs/subject-id-dialog.png
+xdotool key Escape
+wait_exit
+echo "wrote docs/subject-id-dialog.png"
