@@ -58,6 +58,21 @@ scenario_interactive_run_writes_both_and_opens() {
   expect_eq "opened" "$PROGRAM_DIR/ZVData/pilot/intro.htm" "$(recorded_url)"
 }
 
+# The chooser opens in the folder "Settings" under the working folder, so a bare
+# name typed into it means a file there.
+scenario_chooser_starts_in_the_settings_folder() {
+  make_study
+  mkdir "$WORK/Settings"
+  printf 'start page,from-settings.htm\n' >"$WORK/Settings/local.txt"
+  start_launcher
+  choose_file "local.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Return
+  wait_exit
+  expect_eq "Settings.zv3" "local.txt" "$(hand_off Settings.zv3)"
+  expect_eq "opened" "$PROGRAM_DIR/ZVData/from-settings.htm" "$(recorded_url)"
+}
+
 scenario_enter_at_once_gives_an_empty_subject() {
   make_study
   start_launcher
@@ -77,10 +92,11 @@ scenario_field_stops_at_fifty_characters() {
   choose_file "$SETTINGS_DIR/demo.txt"
   wait_window "Subject ID" >/dev/null
   xdotool key shift+Tab  # backwards from OK wraps to the field
-  xdotool type --delay 5 "12345678901234567890123456789012345678901234567890XYZ"
+  # Characters, not bytes: the four two-byte letters fit, the rest do not.
+  xdotool type --delay 5 "1234567890123456789012345678901234567890123456üäöéXYZ"
   xdotool key Return
   wait_exit
-  expect_eq "Subject.zv3" "12345678901234567890123456789012345678901234567890" "$(hand_off Subject.zv3)"
+  expect_eq "Subject.zv3" "1234567890123456789012345678901234567890123456üäöé" "$(hand_off Subject.zv3)"
 }
 
 scenario_cancels_end_silently() {

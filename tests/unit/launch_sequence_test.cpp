@@ -80,6 +80,20 @@ TEST_F(LaunchSequence, CommandLineJoinsItsArgumentsWithSingleSpaces) {
   EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/my.htm");
 }
 
+// Nothing is cut at the lengths the fixed-size buffers of older builds allowed.
+TEST_F(LaunchSequence, CommandLineTakesLongNamesWhole) {
+  std::string name;
+  while (name.size() < 300) name += "a-rather-long-subfolder-name/";
+  name += "settings file.txt";
+  WriteFile(SettingsFolder() / name, "start page,long.htm");
+  Session& run = RunFromCommandLine({name});
+
+  EXPECT_EQ(SettingsHandOff(), name);
+  EXPECT_TRUE(run.messageBoxes.empty());
+  ASSERT_EQ(run.shellOpens.size(), 1U);
+  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/long.htm");
+}
+
 TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
   const std::string elsewhere = (m_root.Path() / "demo.txt").string();
   WriteFile(elsewhere, "start page,intro.htm");
