@@ -1,6 +1,5 @@
-#include <algorithm>
-
 #include "framework.h"
+#include "utf8.h"
 
 CDialog::CDialog(int templateId, CWnd* parent) : m_pParentWnd(parent), m_nIDTemplate(templateId) {}
 
@@ -50,16 +49,6 @@ void CDialog::HandleCommand(fw::NativeDialog&, int id) {
   if (id == IDCANCEL) OnCancel();
 }
 
-namespace {
-
-std::size_t CharacterCount(const std::string& utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
-}  // namespace
-
 void CDataExchange::Fail() {
   m_bFailed = true;
   if (m_idLastControl != fw::kNoControlId) m_window.FocusItem(m_idLastControl);
@@ -81,7 +70,7 @@ void DDV_MaxChars(CDataExchange& dx, const std::string& value, int maxChars) {
     dx.Window().LimitItemText(dx.LastControl(), maxChars);
     return;
   }
-  if (CharacterCount(value) <= static_cast<std::size_t>(maxChars)) return;
+  if (fw::utf8::CharacterCount(value) <= static_cast<std::size_t>(maxChars)) return;
   std::string text = "Please enter no more than %1 characters.";
   text.replace(text.find("%1"), 2, std::to_string(maxChars));
   const CWinApp* app = AfxGetApp();

@@ -2,26 +2,9 @@
 
 #include <stdexcept>
 
+#include "framework/utf8.h"
+
 namespace fw::scripted {
-namespace {
-
-std::size_t Utf8Prefix(const std::string& text, std::size_t maxChars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    if (startsCharacter && chars++ == maxChars) return i;
-  }
-  return text.size();
-}
-
-std::size_t Utf8Length(const std::string& text) {
-  std::size_t chars = 0;
-  for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return chars;
-}
-
-}  // namespace
-
 Session& CurrentSession() {
   static Session session;
   return session;
@@ -50,10 +33,9 @@ void ScriptedDialog::Type(int id, const std::string& text) {
     current += text;
     return;
   }
-  const std::size_t room = Utf8Length(current) >= static_cast<std::size_t>(limit)
-                               ? 0
-                               : static_cast<std::size_t>(limit) - Utf8Length(current);
-  current += text.substr(0, Utf8Prefix(text, room));
+  const std::size_t used = utf8::CharacterCount(current);
+  const std::size_t room = used >= static_cast<std::size_t>(limit) ? 0 : static_cast<std::size_t>(limit) - used;
+  current += utf8::FirstCharacters(text, room);
 }
 
 void ScriptedDialog::Press(int id) {
