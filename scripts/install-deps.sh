@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config libgtk-3-dev  # the program
   libgtest-dev                                   # unit tests
+  clang libclang-rt-14-dev                       # the lookup fuzzer
   xvfb xauth xdotool x11-apps netpbm             # real windows under test, screenshots
   shared-mime-info fonts-dejavu-core             # what a desktop has: file types, a font
 )

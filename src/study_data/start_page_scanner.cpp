@@ -1,5 +1,10 @@
 #include "start_page_scanner.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "byte_search.h"
+
 namespace study_data {
 namespace {
 
@@ -10,6 +15,86 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
+bool StartPageScanner::Feed(std::string_view piece) {
+  if (ended_) return true;
+  const char* const first = piece.data();
+  const char* last = first + piece.size();
+  const void* zero = std::memchr(first, '\0', piece.size());
+  if (zero) last = static_cast<const char*>(zero);
+
+  for (const char* at = first; at < last && state_ != State::Done;) {
+    const bool tokenMayStillBeKey = inToken_ && tokenMayBeKey_;
+    at = state_ == State::SeekingKey && !tokenMayStillBeKey ? SkipToKey(at, last) : Step(at);
+  }
+  if (zero) return EndText();
+  return state_ == State::Done;
+}
+
+// Most of a large file is searched here, for the key's bytes, rather than
+// walked a byte at a time.
+const char* StartPageScanner::SkipToKey(const char* from, const char* last) {
+  for (const char* search = from; search < last;) {
+    const char* hit = FindBytes(search, last, kKey);
+    if (!hit) break;
+    const bool startsToken = hit == from ? !inToken_ : IsDelimiter(hit[-1]);
+    if (startsToken) {
+      // The key, unless its token goes on; the next byte decides.
+      inToken_ = true;
+      tokenMayBeKey_ = true;
+      keyMatched_ = kKey.size();
+      return hit + kKey.size();
+    }
+    search = hit + 1;
+  }
+  // No whole key here, but the last bytes may begin one that the next piece ends.
+  const char* tail = last - std::min(static_cast<std::size_t>(last - from), kKey.size());
+  if (tail > from) {
+    // A token already under way there is longer than the key.
+    inToken_ = !IsDelimiter(tail[-1]);
+    tokenMayBeKey_ = !inToken_;
+    keyMatched_ = 0;
+  }
+  while (tail < last && state_ != State::Done) tail = Step(tail);
+  return last;
+}
+
+const char* StartPageScanner::Step(const char* at) {
+  const char c = *at;
+  switch (state_) {
+    case State::SeekingKey:
+      if (IsDelimiter(c)) {
+        if (inToken_ && tokenMayBeKey_ && keyMatched_ == kKey.size()) state_ = State::AwaitingValue;
+        inToken_ = false;
+        tokenMayBeKey_ = true;
+        keyMatched_ = 0;
+      } else {
+        inToken_ = true;
+        if (tokenMayBeKey_ && keyMatched_ < kKey.size() && c == kKey[keyMatched_]) {
+          ++keyMatched_;
+        } else {
+          tokenMayBeKey_ = false;
+        }
+      }
+      break;
+    case State::AwaitingValue:
+      if (!IsDelimiter(c)) {
+        state_ = State::InValue;
+        if (!IsBlank(c)) value_ += c;
+      }
+      break;
+    case State::InValue:
+      if (IsDelimiter(c)) {
+        state_ = State::Done;
+      } else if (!(value_.empty() && IsBlank(c))) {
+        value_ += c;
+      }
+      break;
+    case State::Done:
+      break;
+  }
+  return at + 1;
+}
+
 bool StartPageScanner::EndText() {
   ended_ = true;
   if (state_ == State::SeekingKey && inToken_ && tokenMayBeKey_ && keyMatched_ == kKey.size())
@@ -17,47 +102,6 @@ bool StartPageScanner::EndText() {
   if (state_ == State::AwaitingValue) state_ = State::InValue;
   if (state_ == State::InValue) state_ = State::Done;
   return true;
-}
-
-bool StartPageScanner::Feed(std::string_view piece) {
-  if (ended_) return true;
-  for (std::size_t i = 0; i < piece.size() && state_ != State::Done; ++i) {
-    const char c = piece[i];
-    if (c == '\0') return EndText();
-    switch (state_) {
-      case State::SeekingKey:
-        if (IsDelimiter(c)) {
-          if (inToken_ && tokenMayBeKey_ && keyMatched_ == kKey.size()) state_ = State::AwaitingValue;
-          inToken_ = false;
-          tokenMayBeKey_ = true;
-          keyMatched_ = 0;
-        } else {
-          inToken_ = true;
-          if (tokenMayBeKey_ && keyMatched_ < kKey.size() && c == kKey[keyMatched_]) {
-            ++keyMatched_;
-          } else {
-            tokenMayBeKey_ = false;
-          }
-        }
-        break;
-      case State::AwaitingValue:
-        if (!IsDelimiter(c)) {
-          state_ = State::InValue;
-          if (!IsBlank(c)) value_ += c;
-        }
-        break;
-      case State::InValue:
-        if (IsDelimiter(c)) {
-          state_ = State::Done;
-        } else if (!(value_.empty() && IsBlank(c))) {
-          value_ += c;
-        }
-        break;
-      case State::Done:
-        break;
-    }
-  }
-  return state_ == State::Done;
 }
 
 StartPageLookup StartPageScanner::Finish() const {

@@ -25,6 +25,8 @@ class StartPageScanner {
  private:
   enum class State { SeekingKey, AwaitingValue, InValue, Done };
 
+  const char* SkipToKey(const char* from, const char* last);  // returns where to go on
+  const char* Step(const char* at);                          // one byte
   bool EndText();
 
   State state_ = State::SeekingKey;
