@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_search.h"
 
 namespace study_data {
 namespace {
@@ -15,26 +14,27 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-bool StartPageScanner::Feed(std::string_view piece) {
+bool StartPageScanner::Feed(const std::string& piece) {
   if (ended_) return true;
-  const char* const first = piece.data();
-  const char* last = first + piece.size();
-  const void* zero = std::memchr(first, '\0', piece.size());
-  if (zero) last = static_cast<const char*>(zero);
-
-  for (const char* at = first; at < last && state_ != State::Done;) {
+  const char* at = piece.c_str();
+  const char* const last = at + piece.size();
+  while (state_ != State::Done) {
+    if (*at == '\0') {
+      if (at < last) return EndText();  // a zero byte inside the piece ends the text
+      break;
+    }
     const bool tokenMayStillBeKey = inToken_ && tokenMayBeKey_;
-    at = state_ == State::SeekingKey && !tokenMayStillBeKey ? SkipToKey(at, last) : Step(at);
+    at = state_ == State::SeekingKey && !tokenMayStillBeKey ? SkipToKey(at) : Step(at);
   }
-  if (zero) return EndText();
   return state_ == State::Done;
 }
 
-// Most of a large file is searched here, for the key's bytes, rather than
-// walked a byte at a time.
-const char* StartPageScanner::SkipToKey(const char* from, const char* last) {
-  for (const char* search = from; search < last;) {
-    const char* hit = FindBytes(search, last, kKey);
+// Most of a large file is searched here, with the C library's string search,
+// rather than walked a byte at a time. The search stops at the first zero byte,
+// which is the piece's terminator or the end of the text.
+const char* StartPageScanner::SkipToKey(const char* from) {
+  for (const char* search = from;;) {
+    const char* hit = std::strstr(search, kStartPageKey);
     if (!hit) break;
     const bool startsToken = hit == from ? !inToken_ : IsDelimiter(hit[-1]);
     if (startsToken) {
@@ -47,15 +47,16 @@ const char* StartPageScanner::SkipToKey(const char* from, const char* last) {
     search = hit + 1;
   }
   // No whole key here, but the last bytes may begin one that the next piece ends.
-  const char* tail = last - std::min(static_cast<std::size_t>(last - from), kKey.size());
+  const char* const end = from + std::strlen(from);
+  const char* tail = end - std::min(static_cast<std::size_t>(end - from), kKey.size());
   if (tail > from) {
     // A token already under way there is longer than the key.
     inToken_ = !IsDelimiter(tail[-1]);
     tokenMayBeKey_ = !inToken_;
     keyMatched_ = 0;
   }
-  while (tail < last && state_ != State::Done) tail = Step(tail);
-  return last;
+  while (tail < end && state_ != State::Done) tail = Step(tail);
+  return end;
 }
 
 const char* StartPageScanner::Step(const char* at) {

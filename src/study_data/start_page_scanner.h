@@ -8,7 +8,6 @@
 // "start page" is the value, without its leading spaces and tabs.
 
 #include <string>
-#include <string_view>
 
 #include "study_data.h"
 
@@ -16,8 +15,9 @@ namespace study_data {
 
 class StartPageScanner {
  public:
-  // Takes the next piece of the text; true once more input cannot change the result.
-  bool Feed(std::string_view piece);
+  // Takes the next piece of the text; true once more input cannot change the
+  // result. A string, so that its terminating zero bounds the key search.
+  bool Feed(const std::string& piece);
 
   // The outcome for the text fed so far, taken as the whole text: NoKey or Found.
   StartPageLookup Finish() const;
@@ -25,8 +25,8 @@ class StartPageScanner {
  private:
   enum class State { SeekingKey, AwaitingValue, InValue, Done };
 
-  const char* SkipToKey(const char* from, const char* last);  // returns where to go on
-  const char* Step(const char* at);                          // one byte
+  const char* SkipToKey(const char* from);  // returns where to go on
+  const char* Step(const char* at);         // one byte
   bool EndText();
 
   State state_ = State::SeekingKey;

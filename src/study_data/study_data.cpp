@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 #include "start_page_scanner.h"
 
@@ -16,7 +15,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Large enough that a big settings file costs few reads, small enough to stay
 // a fixed, modest amount of memory.
-constexpr std::size_t kReadSize = 1 << 16;
+constexpr std::size_t kReadSize = 1 << 18;
 
 }  // namespace
 
@@ -49,12 +48,13 @@ StartPageLookup FindStartPage(const std::string& settingsPath) {
   if (!file) return {StartPageLookup::NotOpened, {}};
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
-  std::vector<char> buffer(kReadSize);
+  std::string buffer(kReadSize, '\0');
   StartPageScanner scanner;
   for (;;) {
-    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
-    if (scanner.Feed({buffer.data(), got})) break;
-    if (got < buffer.size()) {
+    const std::size_t got = std::fread(buffer.data(), 1, kReadSize, file.get());
+    if (got < kReadSize) buffer.resize(got);
+    if (scanner.Feed(buffer)) break;
+    if (got < kReadSize) {
       // A folder opens on some systems and fails only here.
       if (std::ferror(file.get())) return {StartPageLookup::NotOpened, {}};
       break;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t pieceSize = 1; pieceSize <= size + 1; ++pieceSize) {
     study_data::StartPageScanner scanner;
     for (std::size_t at = 0; at < size; at += pieceSize)
-      if (scanner.Feed(bytes.substr(at, pieceSize))) break;
+      if (scanner.Feed(std::string(bytes.substr(at, pieceSize)))) break;
     const StartPageLookup found = scanner.Finish();
     if (found.outcome != expected.outcome || found.value != expected.value) std::abort();
   }

@@ -112,7 +112,7 @@ TEST(FindStartPage, GivesTheSameResultWhateverThePieceSize) {
     for (std::size_t size = 1; size <= c.content.size(); ++size) {
       StartPageScanner scanner;
       for (std::size_t at = 0; at < c.content.size(); at += size)
-        if (scanner.Feed(std::string_view(c.content).substr(at, size))) break;
+        if (scanner.Feed(c.content.substr(at, size))) break;
       const StartPageLookup found = scanner.Finish();
       EXPECT_EQ(found.outcome, c.outcome) << c.name << ", pieces of " << size;
       EXPECT_EQ(found.value, c.value) << c.name << ", pieces of " << size;
