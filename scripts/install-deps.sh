@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when missing.
+# Installs the Debian packages that building, running and testing need, when missing;
+# with the argument bench, also what the benchmarks need.
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,11 @@ packages=(
   xvfb xauth xdotool x11-apps netpbm             # real windows under test, screenshots
   shared-mime-info fonts-dejavu-core             # what a desktop has: file types, a font
 )
+
+# What the benchmarks compare against, and the tools that measure and plot.
+if [ "${1:-}" == bench ]; then
+  packages+=(grep sed zenity xdg-utils file time valgrind gnuplot-nox python3)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
