@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-
+#include <string_view>
 
 namespace study_data {
 namespace {
@@ -15,18 +15,18 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 bool StartPageScanner::Feed(const std::string& piece) {
-  if (ended_) return true;
+  if (m_ended) return true;
   const char* at = piece.c_str();
   const char* const last = at + piece.size();
-  while (state_ != State::Done) {
+  while (m_state != State::Done) {
     if (*at == '\0') {
       if (at < last) return EndText();  // a zero byte inside the piece ends the text
       break;
     }
-    const bool tokenMayStillBeKey = inToken_ && tokenMayBeKey_;
-    at = state_ == State::SeekingKey && !tokenMayStillBeKey ? SkipToKey(at) : Step(at);
+    const bool tokenMayStillBeKey = m_inToken && m_tokenMayBeKey;
+    at = m_state == State::SeekingKey && !tokenMayStillBeKey ? SkipToKey(at) : Step(at);
   }
-  return state_ == State::Done;
+  return m_state == State::Done;
 }
 
 // Most of a large file is searched here, with the C library's string search,
@@ -36,12 +36,12 @@ const char* StartPageScanner::SkipToKey(const char* from) {
   for (const char* search = from;;) {
     const char* hit = std::strstr(search, kStartPageKey);
     if (!hit) break;
-    const bool startsToken = hit == from ? !inToken_ : IsDelimiter(hit[-1]);
+    const bool startsToken = hit == from ? !m_inToken : IsDelimiter(hit[-1]);
     if (startsToken) {
       // The key, unless its token goes on; the next byte decides.
-      inToken_ = true;
-      tokenMayBeKey_ = true;
-      keyMatched_ = kKey.size();
+      m_inToken = true;
+      m_tokenMayBeKey = true;
+      m_keyMatched = kKey.size();
       return hit + kKey.size();
     }
     search = hit + 1;
@@ -51,43 +51,43 @@ const char* StartPageScanner::SkipToKey(const char* from) {
   const char* tail = end - std::min(static_cast<std::size_t>(end - from), kKey.size());
   if (tail > from) {
     // A token already under way there is longer than the key.
-    inToken_ = !IsDelimiter(tail[-1]);
-    tokenMayBeKey_ = !inToken_;
-    keyMatched_ = 0;
+    m_inToken = !IsDelimiter(tail[-1]);
+    m_tokenMayBeKey = !m_inToken;
+    m_keyMatched = 0;
   }
-  while (tail < end && state_ != State::Done) tail = Step(tail);
+  while (tail < end && m_state != State::Done) tail = Step(tail);
   return end;
 }
 
 const char* StartPageScanner::Step(const char* at) {
   const char c = *at;
-  switch (state_) {
+  switch (m_state) {
     case State::SeekingKey:
       if (IsDelimiter(c)) {
-        if (inToken_ && tokenMayBeKey_ && keyMatched_ == kKey.size()) state_ = State::AwaitingValue;
-        inToken_ = false;
-        tokenMayBeKey_ = true;
-        keyMatched_ = 0;
+        if (m_inToken && m_tokenMayBeKey && m_keyMatched == kKey.size()) m_state = State::AwaitingValue;
+        m_inToken = false;
+        m_tokenMayBeKey = true;
+        m_keyMatched = 0;
       } else {
-        inToken_ = true;
-        if (tokenMayBeKey_ && keyMatched_ < kKey.size() && c == kKey[keyMatched_]) {
-          ++keyMatched_;
+        m_inToken = true;
+        if (m_tokenMayBeKey && m_keyMatched < kKey.size() && c == kKey[m_keyMatched]) {
+          ++m_keyMatched;
         } else {
-          tokenMayBeKey_ = false;
+          m_tokenMayBeKey = false;
         }
       }
       break;
     case State::AwaitingValue:
       if (!IsDelimiter(c)) {
-        state_ = State::InValue;
-        if (!IsBlank(c)) value_ += c;
+        m_state = State::InValue;
+        if (!IsBlank(c)) m_value += c;
       }
       break;
     case State::InValue:
       if (IsDelimiter(c)) {
-        state_ = State::Done;
-      } else if (!(value_.empty() && IsBlank(c))) {
-        value_ += c;
+        m_state = State::Done;
+      } else if (!(m_value.empty() && IsBlank(c))) {
+        m_value += c;
       }
       break;
     case State::Done:
@@ -97,19 +97,19 @@ const char* StartPageScanner::Step(const char* at) {
 }
 
 bool StartPageScanner::EndText() {
-  ended_ = true;
-  if (state_ == State::SeekingKey && inToken_ && tokenMayBeKey_ && keyMatched_ == kKey.size())
-    state_ = State::AwaitingValue;  // the key is the last token: empty value
-  if (state_ == State::AwaitingValue) state_ = State::InValue;
-  if (state_ == State::InValue) state_ = State::Done;
+  m_ended = true;
+  if (m_state == State::SeekingKey && m_inToken && m_tokenMayBeKey && m_keyMatched == kKey.size())
+    m_state = State::AwaitingValue;  // the key is the last token: empty value
+  if (m_state == State::AwaitingValue) m_state = State::InValue;
+  if (m_state == State::InValue) m_state = State::Done;
   return true;
 }
 
 StartPageLookup StartPageScanner::Finish() const {
   StartPageScanner ended = *this;
   ended.EndText();
-  if (ended.state_ != State::Done) return {StartPageLookup::NoKey, {}};
-  return {StartPageLookup::Found, ended.value_};
+  if (ended.m_state != State::Done) return {StartPageLookup::NoKey, {}};
+  return {StartPageLookup::Found, ended.m_value};
 }
 
 }  // namespace study_data

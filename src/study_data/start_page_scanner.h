@@ -29,12 +29,12 @@ class StartPageScanner {
   const char* Step(const char* at);         // one byte
   bool EndText();
 
-  State state_ = State::SeekingKey;
-  bool ended_ = false;  // a zero byte was seen: nothing after it counts
-  bool inToken_ = false;
-  bool tokenMayBeKey_ = true;  // the current token is still a prefix of the key
-  std::size_t keyMatched_ = 0;
-  std::string value_;
+  State m_state = State::SeekingKey;
+  bool m_ended = false;  // a zero byte was seen: nothing after it counts
+  bool m_inToken = false;
+  bool m_tokenMayBeKey = true;  // the current token is still a prefix of the key
+  std::size_t m_keyMatched = 0;
+  std::string m_value;
 };
 
 }  // namespace study_data
