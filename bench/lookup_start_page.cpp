@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
   }
   const study_data::StartPageLookup found = study_data::FindStartPage(argv[1]);
   if (found.outcome == study_data::StartPageLookup::Found) std::printf("%s\n", found.value.c_str());
-  return found.outcome == study_data::StartPageLookup::Found ? 0 : found.outcome == study_data::StartPageLookup::NoKey ? 1 : 2;
+  return found.outcome == study_data::StartPageLookup::Found   ? 0
+         : found.outcome == study_data::StartPageLookup::NoKey ? 1
+                                                               : 2;
 }

@@ -2,10 +2,9 @@
 
 #include <iterator>
 
+#include "app_icon.xpm"
 #include "framework/dialog_template.h"
 #include "resource.h"
-
-#include "app_icon.xpm"
 
 namespace fw {
 namespace {

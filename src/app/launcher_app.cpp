@@ -92,9 +92,9 @@ bool CLauncherApp::InitInstance() {
   const std::string programFolder = study_data::GetProgramFolder(arguments.empty() ? "" : arguments[0]);
   const std::string settingsFolder = study_data::GetSettingsFolder(programFolder);
 
-  const std::optional<std::string> settingsPath =
-      commandLineMode ? SettleFromCommandLine(arguments, settingsFolder)
-                      : SettleInteractively(chosen.path, dlg, settingsFolder);
+  const std::optional<std::string> settingsPath = commandLineMode
+                                                      ? SettleFromCommandLine(arguments, settingsFolder)
+                                                      : SettleInteractively(chosen.path, dlg, settingsFolder);
   if (!settingsPath) return false;
 
   const study_data::StartPageLookup startPage = study_data::FindStartPage(*settingsPath);

@@ -68,8 +68,8 @@ void EnableControlLook();
 FileChoice ChooseFile(const FileChooserRequest& request);
 
 // One OK button. owner is the dialog the box belongs to, or null.
-void ShowMessageBox(const std::string& text, const std::string& caption,
-                    MessageIcon icon = MessageIcon::None, NativeDialog* owner = nullptr);
+void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::None,
+                    NativeDialog* owner = nullptr);
 
 // Shows the dialog until a handler ends it; the result it ended with, or -1
 // when the window could not be made.

@@ -25,7 +25,7 @@ class CWinApp {
   CWinApp& operator=(const CWinApp&) = delete;
   virtual ~CWinApp();
 
-  // Called once at start-up; the program ends when it returns false.
+  // Called once at start-up. There is no message loop: the program ends when it returns.
   virtual bool InitInstance();
   virtual int ExitInstance();
 
@@ -50,8 +50,6 @@ CWinApp* AfxGetApp();
 // Starts the application: names it, calls InitInstance and then ExitInstance,
 // whose result is the program's exit status.
 int RunApp(CWinApp& app, std::vector<std::string> arguments);
-
-class CDialog;
 
 // One exchange between a dialog's controls and its members; after a failed
 // check the rest of the exchange is skipped.

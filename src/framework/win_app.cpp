@@ -31,11 +31,9 @@ void CWinApp::Enable3dControlsStatic() { fw::EnableControlLook(); }
 CWinApp* AfxGetApp() { return g_app; }
 
 int RunApp(CWinApp& app, std::vector<std::string> arguments) {
-  if (app.m_strAppName.empty() && !arguments.empty())
-    app.m_strAppName = NameWithoutExtension(arguments.front());
+  if (app.m_strAppName.empty() && !arguments.empty()) app.m_strAppName = NameWithoutExtension(arguments.front());
   app.m_arguments = std::move(arguments);
-  // There is no message loop: an application that wants to keep running has
-  // nothing to run in, so both answers end the program here.
+  // Nothing here runs a message loop, so whatever it answers, the program ends.
   app.InitInstance();
   return app.ExitInstance();
 }

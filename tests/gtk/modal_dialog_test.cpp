@@ -1,10 +1,11 @@
 // The GTK dialog built from the Subject ID template, in a real window.
 
+#include "framework/gtk/modal_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "framework/gtk/modal_dialog.h"
 #include "resource.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "framework/gtk/chooser_patterns.h"
+
+#include <gtest/gtest.h>
 
 TEST(ChooserPatterns, MatchAsTheyDoOnTheSystemTheyWereWrittenFor) {
   EXPECT_EQ(fw::gtk::ChooserGlob("*.*"), "*");

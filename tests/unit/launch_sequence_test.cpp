@@ -42,8 +42,7 @@ class LaunchSequence : public ::testing::Test {
 
   // No arguments: the chooser answers with chooserAnswer and the user types
   // subjectId into the dialog, then presses button.
-  Session& RunInteractively(fw::FileChoice chooserAnswer, const std::string& subjectId = "S-01",
-                            int button = IDOK) {
+  Session& RunInteractively(fw::FileChoice chooserAnswer, const std::string& subjectId = "S-01", int button = IDOK) {
     CurrentSession().chooserAnswers.push_back(chooserAnswer);
     CurrentSession().dialogUser = [=](ScriptedDialog& dialog) {
       dialog.Type(IDC_SUBJECT_ID, subjectId);

@@ -1,7 +1,8 @@
+#include "study_data/study_data.h"
+
 #include <gtest/gtest.h>
 
 #include "study_data/start_page_scanner.h"
-#include "study_data/study_data.h"
 #include "test_support.h"
 
 using namespace study_data;
@@ -58,7 +59,7 @@ TEST(HandOffFile, ReportsFilesThatCannotBeWritten) {
   TempFolder folder;
   EXPECT_FALSE(WriteHandOffFile((folder.Path() / "missing" / "Subject.zv3").string(), "S-01"));
   EXPECT_FALSE(WriteHandOffFile(folder.Path().string(), "S-01"));  // a folder
-  if (std::filesystem::exists("/dev/full")) {  // a disk with no room left
+  if (std::filesystem::exists("/dev/full")) {                      // a disk with no room left
     EXPECT_FALSE(WriteHandOffFile("/dev/full", "S-01"));
   }
 }

@@ -1,8 +1,9 @@
+#include "dialogs/subject_id_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "dialogs/subject_id_dlg.h"
 #include "framework/scripted/scripted_backend.h"
 #include "resource.h"
 

@@ -1,5 +1,5 @@
-#include "gtk_handles.h"
 #include "framework/backend.h"
+#include "gtk_handles.h"
 
 namespace fw {
 namespace gtk {

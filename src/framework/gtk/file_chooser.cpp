@@ -20,8 +20,8 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
     std::fputs("No display to show the file chooser on; name the settings file on the command line.\n", stderr);
     return {Outcome::Error, {}};
   }
-  gtk::GObjectRef<GtkFileChooserNative> chooser(gtk_file_chooser_native_new(
-      request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
+  gtk::GObjectRef<GtkFileChooserNative> chooser(
+      gtk_file_chooser_native_new(request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser.get());
 
   for (const FileFilter& wanted : request.filters) {

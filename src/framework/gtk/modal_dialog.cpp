@@ -14,20 +14,16 @@ constexpr const char* kWindowName = "fw-dialog";
 // desktop's sans serif while the size stays the template's.
 std::string DialogCss(const DialogTemplate& dialog) {
   const std::string scope = std::string("#") + kWindowName;
-  return scope + ", " + scope + " * { font-family: \"" + dialog.fontName + "\", sans-serif; font-size: " +
-         std::to_string(dialog.fontPoints) + "pt; }\n" +
+  return scope + ", " + scope + " * { font-family: \"" + dialog.fontName +
+         "\", sans-serif; font-size: " + std::to_string(dialog.fontPoints) + "pt; }\n" +
          // Controls take the size the template gives them, not the theme's minimum.
          scope + " button { min-height: 0; min-width: 0; padding: 0 4px; }\n" + scope +
          " entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n";
 }
 
-int MulDiv(int value, int numerator, int denominator) {
-  return (value * numerator + denominator / 2) / denominator;
-}
+int MulDiv(int value, int numerator, int denominator) { return (value * numerator + denominator / 2) / denominator; }
 
-GdkPixbuf* PixbufFromXpm(const char* const* xpm) {
-  return gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(xpm));
-}
+GdkPixbuf* PixbufFromXpm(const char* const* xpm) { return gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(xpm)); }
 
 }  // namespace
 
@@ -42,10 +38,7 @@ ScreenStyle::~ScreenStyle() {
 }
 
 ModalDialog::ModalDialog(const DialogTemplate& dialog, DialogEvents& events)
-    : m_dialog(dialog),
-      m_events(events),
-      m_window(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
-      m_style(DialogCss(dialog)) {
+    : m_dialog(dialog), m_events(events), m_window(gtk_window_new(GTK_WINDOW_TOPLEVEL)), m_style(DialogCss(dialog)) {
   GtkWindow* window = Window();
   gtk_widget_set_name(m_window.get(), kWindowName);
   gtk_window_set_title(window, dialog.caption);
@@ -154,8 +147,7 @@ void ModalDialog::SetItemText(int id, const std::string& text) {
 
 void ModalDialog::LimitItemText(int id, int maxChars) {
   const auto item = m_items.find(id);
-  if (item != m_items.end() && GTK_IS_ENTRY(item->second))
-    gtk_entry_set_max_length(GTK_ENTRY(item->second), maxChars);
+  if (item != m_items.end() && GTK_IS_ENTRY(item->second)) gtk_entry_set_max_length(GTK_ENTRY(item->second), maxChars);
 }
 
 void ModalDialog::FocusItem(int id) {

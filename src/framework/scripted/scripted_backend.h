@@ -65,8 +65,8 @@ struct ShellOpen {
 
 // The script for one run and everything the run asked of the platform.
 struct Session {
-  std::deque<FileChoice> chooserAnswers;                 // a run that asks for more fails the test
-  std::function<void(ScriptedDialog&)> dialogUser;       // acts in every dialog shown
+  std::deque<FileChoice> chooserAnswers;                     // a run that asks for more fails the test
+  std::function<void(ScriptedDialog&)> dialogUser;           // acts in every dialog shown
   std::function<void(const MessageBoxShown&)> onMessageBox;  // sees the world as the box shows
 
   int controlLookCalls = 0;
