@@ -14,6 +14,16 @@ scenario_command_line_opens_the_start_page() {
   expect_eq "stderr" "" "$(cat "$WORK/stderr")"
 }
 
+# The start page is data: no shell may ever read it as a command.
+scenario_start_page_reaches_the_opener_verbatim() {
+  make_study
+  local value='odd $(touch INJECTED) `touch INJECTED`;touch INJECTED & "x" #1.htm'
+  printf 'start page,%s\n' "$value" >"$SETTINGS_DIR/odd.txt"
+  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher odd.txt"
+  expect_eq "opened" "$PROGRAM_DIR/ZVData/$value" "$(recorded_url)"
+  [ ! -e "$WORK/INJECTED" ] && [ ! -e "$PROGRAM_DIR/INJECTED" ] || fail "a shell ran part of the start page"
+}
+
 # Without a display each message box is written to stderr, caption then text.
 scenario_command_line_failures_without_display() {
   make_study
