@@ -17,28 +17,61 @@ std::string DesktopUri(const std::string& url) {
   return uri ? uri.get() : url;
 }
 
-// The desktop looks a file's handler up from the file itself, so a page that
-// does not exist would reach nobody; its name still says which program shows it.
-void LaunchHandlerForName(const std::string& uri) {
-  gtk::GString path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
-  if (!path) return;
-  gtk::GString type(g_content_type_guess(path.get(), nullptr, 0, nullptr));
-  gtk::GObjectRef<GAppInfo> handler(g_app_info_get_default_for_type(type.get(), FALSE));
-  if (!handler) return;
-  GList uris = {const_cast<char*>(uri.c_str()), nullptr, nullptr};
-  g_app_info_launch_uris(handler.get(), &uris, nullptr, nullptr);
-}
+// The launch is asynchronous so that the request reaches a handler that is
+// started over D-Bus before the program ends; the opened program itself is
+// not waited for.
+class Launch {
+ public:
+  explicit Launch(std::string uri) : m_uri(std::move(uri)), m_loop(g_main_loop_new(nullptr, FALSE)) {}
+
+  void Run() {
+    g_app_info_launch_default_for_uri_async(m_uri.c_str(), nullptr, nullptr, OnDefaultLaunched, this);
+    g_main_loop_run(m_loop.get());
+  }
+
+ private:
+  struct LoopUnref {
+    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+  };
+
+  static void OnDefaultLaunched(GObject*, GAsyncResult* result, gpointer self) {
+    auto* launch = static_cast<Launch*>(self);
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri_finish(result, &error) || !launch->LaunchHandlerForName()) launch->Done();
+    gtk::GErrorPtr ignored(error);
+  }
+
+  static void OnHandlerLaunched(GObject* handler, GAsyncResult* result, gpointer self) {
+    g_app_info_launch_uris_finish(G_APP_INFO(handler), result, nullptr);
+    static_cast<Launch*>(self)->Done();
+  }
+
+  // The desktop looks a file's handler up from the file itself, so a page that
+  // does not exist would reach nobody; its name still says which program shows it.
+  bool LaunchHandlerForName() {
+    gtk::GString path(g_filename_from_uri(m_uri.c_str(), nullptr, nullptr));
+    if (!path) return false;
+    gtk::GString type(g_content_type_guess(path.get(), nullptr, 0, nullptr));
+    m_handler.reset(g_app_info_get_default_for_type(type.get(), FALSE));
+    if (!m_handler) return false;
+    GList uris = {const_cast<char*>(m_uri.c_str()), nullptr, nullptr};
+    g_app_info_launch_uris_async(m_handler.get(), &uris, nullptr, nullptr, OnHandlerLaunched, this);
+    return true;
+  }
+
+  void Done() { g_main_loop_quit(m_loop.get()); }
+
+  std::string m_uri;
+  std::unique_ptr<GMainLoop, LoopUnref> m_loop;
+  gtk::GObjectRef<GAppInfo> m_handler;
+};
 
 }  // namespace
 
 // Whether the page then shows is the desktop's business: nothing is reported.
 void OpenWithShell(const std::string& verb, const std::string& file) {
   if (verb != "open") return;
-  const std::string uri = DesktopUri(file);
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return;
-  gtk::GErrorPtr failed(error);
-  LaunchHandlerForName(uri);
+  Launch(DesktopUri(file)).Run();
 }
 
 }  // namespace fw
