@@ -80,10 +80,11 @@ bool CLauncherApp::InitInstance() {
   const std::vector<std::string>& arguments = Arguments();
   const bool commandLineMode = arguments.size() > 1;
 
-  fw::FileChoice chosen{fw::Outcome::Okay, {}};
+  std::string chosenPath;
   if (!commandLineMode) {
-    chosen = fw::ChooseFile(SettingsFileChooser());
+    const fw::FileChoice chosen = fw::ChooseFile(SettingsFileChooser());
     if (chosen.outcome != fw::Outcome::Okay) return false;
+    chosenPath = chosen.path;
   }
 
   CSubjectIdDlg dlg;
@@ -94,7 +95,7 @@ bool CLauncherApp::InitInstance() {
 
   const std::optional<std::string> settingsPath = commandLineMode
                                                       ? SettleFromCommandLine(arguments, settingsFolder)
-                                                      : SettleInteractively(chosen.path, dlg, settingsFolder);
+                                                      : SettleInteractively(chosenPath, dlg, settingsFolder);
   if (!settingsPath) return false;
 
   const study_data::StartPageLookup startPage = study_data::FindStartPage(*settingsPath);
