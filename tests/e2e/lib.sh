@@ -64,8 +64,10 @@ start_launcher() {
   LAUNCHER_PID=$!
 }
 
-run_launcher() {  # runs to the end; stderr is kept in $WORK/stderr
-  (cd "$WORK" && timeout 20 "./lab study/study-launcher" "$@") >"$WORK/stdout" 2>"$WORK/stderr"
+# Runs to the end with no display to show anything on; stderr is kept in $WORK/stderr.
+run_without_display() {
+  (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "./lab study/study-launcher" "$@") \
+    >"$WORK/stdout" 2>"$WORK/stderr"
 }
 
 wait_exit() {

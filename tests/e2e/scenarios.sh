@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib.sh"
 scenario_command_line_opens_the_start_page() {
   make_study
   printf 'start page,my.htm\n' >"$SETTINGS_DIR/my study.txt"
-  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher my study.txt"
+  run_without_display my study.txt
   expect_eq "Settings.zv3" "my study.txt" "$(hand_off Settings.zv3)"
   expect_eq "Subject.zv3 of the earlier run" "S-earlier" "$(hand_off Subject.zv3)"
   expect_eq "opened" "$PROGRAM_DIR/ZVData/my.htm" "$(recorded_url)"
@@ -19,7 +19,7 @@ scenario_start_page_reaches_the_opener_verbatim() {
   make_study
   local value='odd $(touch INJECTED) `touch INJECTED`;touch INJECTED & "x" #1.htm'
   printf 'start page,%s\n' "$value" >"$SETTINGS_DIR/odd.txt"
-  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher odd.txt"
+  run_without_display odd.txt
   expect_eq "opened" "$PROGRAM_DIR/ZVData/$value" "$(recorded_url)"
   [ ! -e "$WORK/INJECTED" ] && [ ! -e "$PROGRAM_DIR/INJECTED" ] || fail "a shell ran part of the start page"
 }
@@ -35,19 +35,19 @@ scenario_command_line_failures_without_display() {
   local row argument caption text
   for row in "${cases[@]}"; do
     IFS='|' read -r argument caption text <<<"$row"
-    env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher '$argument'"
+    run_without_display "$argument"
     expect_eq "message for $argument" "$caption"$'\n'"$text"$'\n'x "$(cat "$WORK/stderr"; printf x)"
     expect_eq "Settings.zv3" "$argument" "$(hand_off Settings.zv3)"
   done
   rm -r "$SETTINGS_DIR"
-  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher demo.txt"
+  run_without_display demo.txt
   expect_eq "message without a settings folder" $'Error\nCouldn\'t open Output Settings file\nx' "$(cat "$WORK/stderr"; printf x)"
   nothing_recorded
 }
 
 scenario_interactive_without_display_says_so() {
   make_study
-  env -u DISPLAY -u WAYLAND_DISPLAY bash -c "$(declare -f run_launcher); WORK='$WORK'; run_launcher"
+  run_without_display
   grep -q "display" "$WORK/stderr" || fail "stderr does not mention the display: $(cat "$WORK/stderr")"
   expect_eq "Settings.zv3" "earlier.txt" "$(hand_off Settings.zv3)"
   nothing_recorded
