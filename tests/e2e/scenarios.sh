@@ -142,6 +142,14 @@ scenario_failure_shows_one_message_box() {
   expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
   xdotool key Return
   wait_exit
+
+  # The command line asks nothing, but shows its failures all the same.
+  printf 'title,Demo\n' >"$SETTINGS_DIR/nokey.txt"
+  start_launcher nokey.txt
+  wait_window "Couldn't find the start page in the settings file " >/dev/null
+  expect_eq "Settings.zv3" "nokey.txt" "$(hand_off Settings.zv3)"
+  xdotool key Return
+  wait_exit
   nothing_recorded
 }
 
