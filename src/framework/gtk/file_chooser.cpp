@@ -8,8 +8,8 @@ namespace fw {
 namespace {
 
 std::string StartingFolder(const std::string& initialFolder) {
-  gtk::GString current(g_get_current_dir());
-  gtk::GString wanted(g_canonicalize_filename(initialFolder.c_str(), current.get()));
+  gtk::GlibText current(g_get_current_dir());
+  gtk::GlibText wanted(g_canonicalize_filename(initialFolder.c_str(), current.get()));
   return g_file_test(wanted.get(), G_FILE_TEST_IS_DIR) ? wanted.get() : current.get();
 }
 
@@ -34,7 +34,7 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   gtk_file_chooser_set_current_folder(files, StartingFolder(request.initialFolder).c_str());
 
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get())) != GTK_RESPONSE_ACCEPT) return {Outcome::Cancel, {}};
-  gtk::GString path(gtk_file_chooser_get_filename(files));
+  gtk::GlibText path(gtk_file_chooser_get_filename(files));
   if (!path) return {Outcome::Error, {}};  // a place with no local path
   return {Outcome::Okay, path.get()};
 }

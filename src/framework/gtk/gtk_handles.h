@@ -17,7 +17,7 @@ using GObjectRef = std::unique_ptr<T, GObjectUnref>;
 struct GFree {
   void operator()(gpointer memory) const { g_free(memory); }
 };
-using GString = std::unique_ptr<gchar, GFree>;
+using GlibText = std::unique_ptr<gchar, GFree>;
 
 struct GErrorFree {
   void operator()(GError* error) const { g_error_free(error); }

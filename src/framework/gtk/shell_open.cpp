@@ -12,8 +12,8 @@ constexpr std::string_view kFileScheme = "file://";
 // characters a URI must escape; the desktop is handed the proper URI instead.
 std::string DesktopUri(const std::string& url) {
   if (url.compare(0, kFileScheme.size(), kFileScheme) != 0) return url;
-  gtk::GString absolute(g_canonicalize_filename(url.c_str() + kFileScheme.size(), nullptr));
-  gtk::GString uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
+  gtk::GlibText absolute(g_canonicalize_filename(url.c_str() + kFileScheme.size(), nullptr));
+  gtk::GlibText uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
   return uri ? uri.get() : url;
 }
 
@@ -49,9 +49,9 @@ class Launch {
   // The desktop looks a file's handler up from the file itself, so a page that
   // does not exist would reach nobody; its name still says which program shows it.
   bool LaunchHandlerForName() {
-    gtk::GString path(g_filename_from_uri(m_uri.c_str(), nullptr, nullptr));
+    gtk::GlibText path(g_filename_from_uri(m_uri.c_str(), nullptr, nullptr));
     if (!path) return false;
-    gtk::GString type(g_content_type_guess(path.get(), nullptr, 0, nullptr));
+    gtk::GlibText type(g_content_type_guess(path.get(), nullptr, 0, nullptr));
     m_handler.reset(g_app_info_get_default_for_type(type.get(), FALSE));
     if (!m_handler) return false;
     GList uris = {const_cast<char*>(m_uri.c_str()), nullptr, nullptr};
