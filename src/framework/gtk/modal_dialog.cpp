@@ -80,13 +80,15 @@ ModalDialog::ModalDialog(const DialogTemplate& dialog, DialogEvents& events)
 ModalDialog::BaseUnits ModalDialog::MeasureBaseUnits() const {
   GObjectRef<PangoLayout> layout(
       gtk_widget_create_pango_layout(m_window.get(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  PangoFontDescription* font = pango_font_description_from_string(
-      (std::string(m_dialog.fontName) + ", sans-serif " + std::to_string(m_dialog.fontPoints)).c_str());
-  pango_layout_set_font_description(layout.get(), font);
-  pango_font_description_free(font);
+  const std::unique_ptr<PangoFontDescription, decltype(&pango_font_description_free)> font(
+      pango_font_description_from_string(
+          (std::string(m_dialog.fontName) + ", sans-serif " + std::to_string(m_dialog.fontPoints)).c_str()),
+      pango_font_description_free);
+  pango_layout_set_font_description(layout.get(), font.get());
   int width = 0;
   int height = 0;
   pango_layout_get_pixel_size(layout.get(), &width, &height);
+  // Dialog units rest on the average width of the 52 letters, rounded, and the line height.
   return {(width / 26 + 1) / 2, height};
 }
 
