@@ -24,6 +24,21 @@ scenario_start_page_reaches_the_opener_verbatim() {
   [ ! -e "$WORK/INJECTED" ] && [ ! -e "$PROGRAM_DIR/INJECTED" ] || fail "a shell ran part of the start page"
 }
 
+# Some desktops start the browser through the session bus; the request must be
+# delivered before the launcher ends.
+scenario_bus_started_handler_receives_the_page() {
+  make_study
+  local name=org.example.StudyRecorder
+  mkdir -p "$WORK/data/dbus-1/services"
+  printf '[D-BUS Service]\nName=%s\nExec=%s %s %s\n' "$name" "$(dirname "$0")/dbus_recorder.py" \
+    "$RECORDED" "$name" >"$WORK/data/dbus-1/services/$name.service"
+  printf '[Desktop Entry]\nType=Application\nName=Bus recorder\nExec=false %%u\nDBusActivatable=true\nMimeType=text/html;\n' \
+    >"$WORK/data/applications/$name.desktop"
+  printf '[Default Applications]\ntext/html=%s.desktop\n' "$name" >"$WORK/config/mimeapps.list"
+  (cd "$WORK" && dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY "./lab study/study-launcher" demo.txt)
+  expect_eq "opened" "file://$(printf '%s' "$PROGRAM_DIR" | sed 's/ /%20/g')/ZVData/intro.htm" "$(recorded_url)"
+}
+
 # Without a display each message box is written to stderr, caption then text.
 scenario_command_line_failures_without_display() {
   make_study
