@@ -5,6 +5,7 @@
 #include "framework/utf8.h"
 
 namespace fw::scripted {
+
 Session& CurrentSession() {
   static Session session;
   return session;
