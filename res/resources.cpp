@@ -1,7 +1,5 @@
 // The program's resources: the Subject ID dialog template and the application icon.
 
-#include <iterator>
-
 #include "app_icon.xpm"
 #include "framework/dialog_template.h"
 #include "resource.h"
