@@ -17,6 +17,9 @@ constexpr const char* kSubjectHandOffCaption = "Couldn't open subject file for w
 constexpr const char* kSettingsUnreadableCaption = "Couldn't open settings file for reading: ";
 constexpr const char* kNoStartPageText = "Error: ";
 constexpr const char* kNoStartPageCaption = "Couldn't find the start page in the settings file ";
+constexpr const char* kStartPageUnopenedCaption = "Couldn't open the start page: ";
+
+using ExitStatus = CLauncherApp::ExitStatus;
 
 fw::FileChooserRequest SettingsFileChooser() {
   return {"Select Settings File", {{"All", "*.*"}, {"Text", "*.TXT"}}, "Settings"};
@@ -54,27 +57,50 @@ std::optional<std::string> SettleFromCommandLine(const std::vector<std::string>&
   return settingsFolder + joined;
 }
 
-// Interactive mode: the chosen file, and the identifier asked for in the dialog.
-std::optional<std::string> SettleInteractively(const std::string& chosenPath, CSubjectIdDlg& dlg,
+// Interactive mode: the chosen file, and the identifier given in the dialog.
+std::optional<std::string> SettleInteractively(const std::string& chosenPath, const std::string& subjectId,
                                                const std::string& settingsFolder) {
-  if (dlg.DoModal() != IDOK) return std::nullopt;
-
   const std::string fileName = study_data::GetFileName(chosenPath);
   if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, fileName)) {
     fw::ShowMessageBox(fileName, kSettingsHandOffCaption);
     return std::nullopt;
   }
   const std::string subjectPath = settingsFolder + study_data::kSubjectHandOffName;
-  if (!study_data::WriteHandOffFile(subjectPath, dlg.m_strSubjectId)) {
+  if (!study_data::WriteHandOffFile(subjectPath, subjectId)) {
     fw::ShowMessageBox(subjectPath, kSubjectHandOffCaption);
     return std::nullopt;
   }
   return chosenPath;
 }
 
+ExitStatus OpenStartPage(const std::string& settingsPath, const std::string& programFolder) {
+  const study_data::StartPageLookup startPage = study_data::FindStartPage(settingsPath);
+  switch (startPage.outcome) {
+    case study_data::StartPageLookup::NotOpened:
+      fw::ShowMessageBox(settingsPath, kSettingsUnreadableCaption);
+      return ExitStatus::FailureShown;
+    case study_data::StartPageLookup::NoKey:
+      fw::ShowMessageBox(kNoStartPageText, kNoStartPageCaption);
+      return ExitStatus::FailureShown;
+    case study_data::StartPageLookup::Found:
+      break;
+  }
+  const std::string url = study_data::BuildStartPageUrl(programFolder, startPage.value);
+  if (fw::OpenWithShell("open", url) != fw::Outcome::Okay) {
+    fw::ShowMessageBox(url, kStartPageUnopenedCaption);
+    return ExitStatus::FailureShown;
+  }
+  return ExitStatus::PageHandedOn;
+}
+
 }  // namespace
 
 bool CLauncherApp::InitInstance() {
+  SetExitStatus(static_cast<int>(Launch()));
+  return false;
+}
+
+CLauncherApp::ExitStatus CLauncherApp::Launch() {
   Enable3dControlsStatic();
 
   const std::vector<std::string>& arguments = Arguments();
@@ -83,7 +109,8 @@ bool CLauncherApp::InitInstance() {
   std::string chosenPath;
   if (!commandLineMode) {
     const fw::FileChoice chosen = fw::ChooseFile(SettingsFileChooser());
-    if (chosen.outcome != fw::Outcome::Okay) return false;
+    if (chosen.outcome == fw::Outcome::Cancel) return ExitStatus::Cancelled;
+    if (chosen.outcome == fw::Outcome::Error) return ExitStatus::FailureShown;
     chosenPath = chosen.path;
   }
 
@@ -93,22 +120,15 @@ bool CLauncherApp::InitInstance() {
   const std::string programFolder = study_data::GetProgramFolder(arguments.empty() ? "" : arguments[0]);
   const std::string settingsFolder = study_data::GetSettingsFolder(programFolder);
 
-  const std::optional<std::string> settingsPath = commandLineMode
-                                                      ? SettleFromCommandLine(arguments, settingsFolder)
-                                                      : SettleInteractively(chosenPath, dlg, settingsFolder);
-  if (!settingsPath) return false;
-
-  const study_data::StartPageLookup startPage = study_data::FindStartPage(*settingsPath);
-  switch (startPage.outcome) {
-    case study_data::StartPageLookup::NotOpened:
-      fw::ShowMessageBox(*settingsPath, kSettingsUnreadableCaption);
-      break;
-    case study_data::StartPageLookup::NoKey:
-      fw::ShowMessageBox(kNoStartPageText, kNoStartPageCaption);
-      break;
-    case study_data::StartPageLookup::Found:
-      fw::OpenWithShell("open", study_data::BuildStartPageUrl(programFolder, startPage.value));
-      break;
+  if (!commandLineMode) {
+    const int result = dlg.DoModal();
+    if (result == IDCANCEL) return ExitStatus::Cancelled;
+    if (result != IDOK) return ExitStatus::FailureShown;  // the dialog could not be shown
   }
-  return false;
+  const std::optional<std::string> settingsPath =
+      commandLineMode ? SettleFromCommandLine(arguments, settingsFolder)
+                      : SettleInteractively(chosenPath, dlg.m_strSubjectId, settingsFolder);
+  if (!settingsPath) return ExitStatus::FailureShown;
+
+  return OpenStartPage(*settingsPath, programFolder);
 }

@@ -10,6 +10,12 @@ class CLauncherApp : public CWinApp {
   CLauncherApp() = default;
   ~CLauncherApp() override = default;
 
+  // The program's exit status, the same on every system.
+  enum class ExitStatus { PageHandedOn = 0, FailureShown = 1, Cancelled = 2 };
+
   // Does the whole run; always false, so the program ends when it returns.
   bool InitInstance() override;
+
+ private:
+  ExitStatus Launch();
 };

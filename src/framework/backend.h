@@ -75,7 +75,8 @@ void ShowMessageBox(const std::string& text, const std::string& caption, Message
 // when the window could not be made.
 int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events);
 
-// Asks the desktop to open a file or URL and does not wait for what opens it.
-void OpenWithShell(const std::string& verb, const std::string& file);
+// Asks the desktop to open a file or URL with the program it associates with
+// it, and does not wait for that program. Error when no program could be given it.
+Outcome OpenWithShell(const std::string& verb, const std::string& file);
 
 }  // namespace fw

@@ -27,6 +27,7 @@ class CWinApp {
 
   // Called once at start-up. There is no message loop: the program ends when it returns.
   virtual bool InitInstance();
+  // The program's exit status: whatever SetExitStatus was last given, or 0.
   virtual int ExitInstance();
 
   fw::HICON LoadIcon(int resourceId) const;
@@ -38,11 +39,15 @@ class CWinApp {
 
   CWnd* m_pMainWnd = nullptr;
 
+ protected:
+  void SetExitStatus(int status) { m_nExitStatus = status; }
+
  private:
   friend int RunApp(CWinApp& app, std::vector<std::string> arguments);
 
   std::string m_strAppName;
   std::vector<std::string> m_arguments;
+  int m_nExitStatus = 0;
 };
 
 CWinApp* AfxGetApp();

@@ -22,7 +22,7 @@ CWinApp::~CWinApp() {
 
 bool CWinApp::InitInstance() { return true; }
 
-int CWinApp::ExitInstance() { return 0; }
+int CWinApp::ExitInstance() { return m_nExitStatus; }
 
 fw::HICON CWinApp::LoadIcon(int resourceId) const { return fw::FindIcon(resourceId); }
 

@@ -12,10 +12,15 @@ constexpr std::string_view kKey = kStartPageKey;
 bool IsDelimiter(char c) { return c == ',' || c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Editors of older systems end a text with it; it ends the text as a zero byte does.
+constexpr char kEndOfFile = '\x1A';
+
 }  // namespace
 
 bool StartPageScanner::Feed(const std::string& piece) {
   if (m_ended) return true;
+  const std::size_t endOfFile = piece.find(kEndOfFile);
+  if (endOfFile != std::string::npos) return Feed(piece.substr(0, endOfFile) + '\0');
   const char* at = piece.c_str();
   const char* const last = at + piece.size();
   while (m_state != State::Done) {

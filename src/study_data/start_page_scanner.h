@@ -4,7 +4,7 @@
 // of any size in fixed-size pieces and stop as soon as the value is known.
 //
 // A token is a maximal run of bytes other than comma, carriage return and line
-// feed; a zero byte ends the text. The token after the first token equal to
+// feed; a zero or Ctrl-Z byte ends the text. The token after the first token equal to
 // "start page" is the value, without its leading spaces and tabs.
 
 #include <string>

@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform.h"
 #include "start_page_scanner.h"
 
 namespace study_data {
 namespace {
+
+using platform::kPathSeparator;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -35,7 +38,7 @@ std::string GetFileName(const std::string& path) {
 }
 
 bool WriteHandOffFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = platform::OpenFile(path, "wb");
   if (!file) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   // A full disk often shows only when the buffer is flushed at close.
@@ -44,7 +47,7 @@ bool WriteHandOffFile(const std::string& path, const std::string& text) {
 }
 
 StartPageLookup FindStartPage(const std::string& settingsPath) {
-  FileHandle file(std::fopen(settingsPath.c_str(), "rb"));
+  FileHandle file(platform::OpenFile(settingsPath, "rb"));
   if (!file) return {StartPageLookup::NotOpened, {}};
   std::setvbuf(file.get(), nullptr, _IONBF, 0);
 
@@ -61,10 +64,6 @@ StartPageLookup FindStartPage(const std::string& settingsPath) {
     }
   }
   return scanner.Finish();
-}
-
-std::string BuildStartPageUrl(const std::string& programFolder, const std::string& value) {
-  return "file://" + programFolder + "ZVData" + kPathSeparator + value;
 }
 
 }  // namespace study_data

@@ -7,17 +7,15 @@
 
 namespace study_data {
 
-// Separator the launcher writes and looks for in every path it builds.
-inline constexpr char kPathSeparator = '/';
-
 inline constexpr const char* kSettingsHandOffName = "Settings.zv3";
 inline constexpr const char* kSubjectHandOffName = "Subject.zv3";
 inline constexpr const char* kStartPageKey = "start page";
 
-// The program path cut after its last separator, or "./" when it has none.
+// The program path cut after its last separator, or "." and the separator
+// when it has none.
 std::string GetProgramFolder(const std::string& programPath);
 
-// programFolder + "ZVData/settings/".
+// programFolder + "ZVData" + separator + "settings" + separator.
 std::string GetSettingsFolder(const std::string& programFolder);
 
 // The last component of a path (the whole path when it has no separator).
@@ -33,11 +31,17 @@ struct StartPageLookup {
   std::string value;  // meaningful only when Found; may be empty
 };
 
-// The value after the first "start page" token of the settings file. Reads
-// in bounded memory and stops once the value is known.
+// The value after the first "start page" token of the settings file. A zero
+// or Ctrl-Z byte ends the text. Reads in bounded memory and stops once the
+// value is known.
 StartPageLookup FindStartPage(const std::string& settingsPath);
 
-// "file://" + programFolder + "ZVData/" + value, by plain concatenation.
+// The start page as a browser reads "file://" + programFolder + "ZVData/" +
+// value: the folder is a path, made absolute against the working folder, with
+// ".." stepping back from the physical folder reached so far; the value is a
+// URL reference relative to the data folder, where "?" begins a query, "#" a
+// fragment, "%" and two hex digits an escape, and a backslash separates
+// folders. Everything a URI cannot hold is escaped.
 std::string BuildStartPageUrl(const std::string& programFolder, const std::string& value);
 
 }  // namespace study_data

@@ -13,7 +13,7 @@ namespace {
 using study_data::StartPageLookup;
 
 StartPageLookup WholeTextLookup(std::string_view bytes) {
-  const std::string_view text = bytes.substr(0, bytes.find('\0'));
+  const std::string_view text = bytes.substr(0, bytes.find_first_of(std::string_view("\0\x1A", 2)));
   std::vector<std::string_view> tokens;
   std::size_t start = 0;
   while (start <= text.size()) {

@@ -32,10 +32,15 @@ class LaunchSequence : public ::testing::Test {
   std::string SettingsHandOff() const { return ReadFile(SettingsFolder() / "Settings.zv3"); }
   std::string SubjectHandOff() const { return ReadFile(SettingsFolder() / "Subject.zv3"); }
 
+  // The page as the desktop is asked to open it.
+  std::string PageUrl(const std::string& page) const {
+    return "file://" + m_root.Slashed() + "lab%20study/ZVData/" + page;
+  }
+
   Session& RunFromCommandLine(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), ProgramPath());
     CLauncherApp app;
-    RunApp(app, arguments);
+    m_exitStatus = RunApp(app, arguments);
     EXPECT_EQ(app.m_pMainWnd, nullptr) << "the run left a main window behind";
     return CurrentSession();
   }
@@ -54,6 +59,7 @@ class LaunchSequence : public ::testing::Test {
   fw::FileChoice Chosen(const fs::path& path) const { return {fw::Outcome::Okay, path.string()}; }
 
   TempFolder m_root;
+  int m_exitStatus = -1;
 };
 
 TEST_F(LaunchSequence, CommandLineWritesTheSettingsNameAndOpensTheStartPage) {
@@ -67,7 +73,8 @@ TEST_F(LaunchSequence, CommandLineWritesTheSettingsNameAndOpensTheStartPage) {
   EXPECT_EQ(run.controlLookCalls, 1);
   ASSERT_EQ(run.shellOpens.size(), 1U);
   EXPECT_EQ(run.shellOpens[0].verb, "open");
-  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/intro.htm");
+  EXPECT_EQ(run.shellOpens[0].file, PageUrl("intro.htm"));
+  EXPECT_EQ(m_exitStatus, 0);
 }
 
 TEST_F(LaunchSequence, CommandLineJoinsItsArgumentsWithSingleSpaces) {
@@ -76,7 +83,7 @@ TEST_F(LaunchSequence, CommandLineJoinsItsArgumentsWithSingleSpaces) {
 
   EXPECT_EQ(SettingsHandOff(), "my study.txt");
   ASSERT_EQ(run.shellOpens.size(), 1U);
-  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/my.htm");
+  EXPECT_EQ(run.shellOpens[0].file, PageUrl("my.htm"));
 }
 
 // Nothing is cut at the lengths the fixed-size buffers of older builds allowed.
@@ -90,7 +97,7 @@ TEST_F(LaunchSequence, CommandLineTakesLongNamesWhole) {
   EXPECT_EQ(SettingsHandOff(), name);
   EXPECT_TRUE(run.messageBoxes.empty());
   ASSERT_EQ(run.shellOpens.size(), 1U);
-  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/long.htm");
+  EXPECT_EQ(run.shellOpens[0].file, PageUrl("long.htm"));
 }
 
 TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
@@ -116,6 +123,7 @@ TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
     EXPECT_EQ(run.messageBoxes[0].icon, fw::MessageIcon::None);
     EXPECT_FALSE(run.messageBoxes[0].owned);
     EXPECT_TRUE(run.shellOpens.empty());
+    EXPECT_EQ(m_exitStatus, 1);
   }
 }
 
@@ -145,6 +153,7 @@ TEST_F(LaunchSequence, CommandLineReportsASettingsHandOffThatCannotBeWritten) {
     EXPECT_EQ(run.messageBoxes[0].text, "Couldn't open Output Settings file") << c.why;
     EXPECT_EQ(run.messageBoxes[0].caption, "Error") << c.why;
     EXPECT_TRUE(run.shellOpens.empty()) << c.why;
+    EXPECT_EQ(m_exitStatus, 1) << c.why;
   }
 }
 
@@ -157,6 +166,7 @@ TEST_F(LaunchSequence, ReportsASettingsFileWithoutStartPage) {
   EXPECT_EQ(run.messageBoxes[0].text, "Error: ");
   EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't find the start page in the settings file ");
   EXPECT_TRUE(run.shellOpens.empty());
+  EXPECT_EQ(m_exitStatus, 1);
 }
 
 TEST_F(LaunchSequence, InteractiveAsksForFileAndSubjectThenWritesBoth) {
@@ -179,7 +189,7 @@ TEST_F(LaunchSequence, InteractiveAsksForFileAndSubjectThenWritesBoth) {
   EXPECT_EQ(SubjectHandOff(), "S-01");
   EXPECT_TRUE(run.messageBoxes.empty());
   ASSERT_EQ(run.shellOpens.size(), 1U);
-  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/pilot/intro.htm");
+  EXPECT_EQ(run.shellOpens[0].file, PageUrl("pilot/intro.htm"));
 }
 
 TEST_F(LaunchSequence, InteractiveEnterAtOnceLeavesAnEmptySubject) {
@@ -194,11 +204,12 @@ TEST_F(LaunchSequence, InteractiveCancelsEndSilentlyWithoutWriting) {
     fw::FileChoice chooserAnswer;
     int button;
     std::size_t dialogsShown;
+    int exitStatus;
   };
   const Case cases[] = {
-      {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0},
-      {"chooser failed", {fw::Outcome::Error, {}}, IDOK, 0},
-      {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1},
+      {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2},
+      {"chooser failed", {fw::Outcome::Error, {}}, IDOK, 0, 1},  // the backend said why
+      {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -208,6 +219,7 @@ TEST_F(LaunchSequence, InteractiveCancelsEndSilentlyWithoutWriting) {
     EXPECT_TRUE(run.shellOpens.empty()) << c.why;
     EXPECT_EQ(SettingsHandOff(), "earlier.txt") << c.why;
     EXPECT_EQ(SubjectHandOff(), "S-earlier") << c.why;
+    EXPECT_EQ(m_exitStatus, c.exitStatus) << c.why;
   }
 }
 
@@ -276,7 +288,24 @@ TEST_F(LaunchSequence, InteractiveReportsFailuresAfterBothHandOffsAreWritten) {
     EXPECT_EQ(subjectAtMessage, "S-03");
     EXPECT_NE(mainWindowAtMessage, nullptr) << "the dialog is the main window during the run";
     EXPECT_TRUE(run.shellOpens.empty());
+    EXPECT_EQ(m_exitStatus, 1);
   }
+}
+
+// No program for the page's type, none at all, or a URL too long to hand on.
+TEST_F(LaunchSequence, SaysSoWhenNoProgramTakesTheStartPage) {
+  CurrentSession().shellAnswer = fw::Outcome::Error;
+  Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "S-04");
+
+  ASSERT_EQ(run.shellOpens.size(), 1U);
+  ASSERT_EQ(run.messageBoxes.size(), 1U);
+  EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open the start page: ");
+  EXPECT_EQ(run.messageBoxes[0].text, PageUrl("intro.htm"));
+  EXPECT_EQ(run.messageBoxes[0].icon, fw::MessageIcon::None);
+  EXPECT_FALSE(run.messageBoxes[0].owned);
+  EXPECT_EQ(SettingsHandOff(), "demo.txt");
+  EXPECT_EQ(SubjectHandOff(), "S-04");
+  EXPECT_EQ(m_exitStatus, 1);
 }
 
 TEST_F(LaunchSequence, StartPageIsOpenedEvenWhenMissingOrEmpty) {
@@ -286,8 +315,8 @@ TEST_F(LaunchSequence, StartPageIsOpenedEvenWhenMissingOrEmpty) {
   RunFromCommandLine({"last.txt"});
 
   ASSERT_EQ(run.shellOpens.size(), 2U);
-  EXPECT_EQ(run.shellOpens[0].file, "file://" + ProgramFolder() + "ZVData/missing.htm  ");
-  EXPECT_EQ(run.shellOpens[1].file, "file://" + ProgramFolder() + "ZVData/");
+  EXPECT_EQ(run.shellOpens[0].file, PageUrl("missing.htm%20%20"));
+  EXPECT_EQ(run.shellOpens[1].file, PageUrl(""));
   EXPECT_TRUE(run.messageBoxes.empty());
 }
 

@@ -35,11 +35,80 @@ TEST(Folders, FileNameIsTheLastComponent) {
   EXPECT_EQ(GetFileName("/home/lab/my study.txt"), "my study.txt");
 }
 
-TEST(StartPageUrl, JoinsProgramFolderDataFolderAndValue) {
-  EXPECT_EQ(BuildStartPageUrl("/srv/study/", "intro.htm"), "file:///srv/study/ZVData/intro.htm");
-  EXPECT_EQ(BuildStartPageUrl("./", "pages/intro.htm"), "file://./ZVData/pages/intro.htm");
-  EXPECT_EQ(BuildStartPageUrl("/srv/study/", ""), "file:///srv/study/ZVData/");
-  EXPECT_EQ(BuildStartPageUrl("/srv/study/", "intro.htm  "), "file:///srv/study/ZVData/intro.htm  ");
+// The value is a URL reference relative to the data folder, written by hand.
+TEST(StartPageUrl, ReadsTheValueAsABrowserReadsAReference) {
+  struct Case {
+    const char* value;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"intro.htm", "file:///srv/study/ZVData/intro.htm"},
+      {"pages\\intro.htm", "file:///srv/study/ZVData/pages/intro.htm"},
+      {"intro.htm#part2", "file:///srv/study/ZVData/intro.htm#part2"},
+      {"intro.htm?lang=de", "file:///srv/study/ZVData/intro.htm?lang=de"},
+      {"pages\\intro.htm?a=1&b=/x?#top", "file:///srv/study/ZVData/pages/intro.htm?a=1&b=/x?#top"},
+      {"intro.htm?path=a\\b", "file:///srv/study/ZVData/intro.htm?path=a%5Cb"},
+      {"a#b#c", "file:///srv/study/ZVData/a#b%23c"},
+      {"my%20page.htm", "file:///srv/study/ZVData/my%20page.htm"},
+      {"my page.htm  ", "file:///srv/study/ZVData/my%20page.htm%20%20"},
+      {"100%.htm", "file:///srv/study/ZVData/100%25.htm"},
+      {"%zz%4", "file:///srv/study/ZVData/%25zz%254"},
+      {"\xC3\x84rger.htm", "file:///srv/study/ZVData/%C3%84rger.htm"},
+      {"\xE4.htm", "file:///srv/study/ZVData/%E4.htm"},  // not UTF-8: the byte as it is
+      {"<b> \"{|}^`.htm", "file:///srv/study/ZVData/%3Cb%3E%20%22%7B%7C%7D%5E%60.htm"},
+      {"$(x);y&'z'=1,2.htm", "file:///srv/study/ZVData/$(x);y&'z'=1,2.htm"},
+      {"./intro.htm", "file:///srv/study/ZVData/intro.htm"},
+      {"pages/./../intro.htm", "file:///srv/study/ZVData/intro.htm"},
+      {"../shared/intro.htm", "file:///srv/study/shared/intro.htm"},
+      {"", "file:///srv/study/ZVData/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl("/srv/study/", c.value), c.url) << c.value;
+}
+
+TEST(StartPageUrl, EscapesEverythingAFolderNameHolds) {
+  struct Case {
+    const char* folder;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"/srv/lab study/", "file:///srv/lab%20study/ZVData/intro.htm"},
+      {"/srv/a#1/", "file:///srv/a%231/ZVData/intro.htm"},
+      {"/srv/100%/", "file:///srv/100%25/ZVData/intro.htm"},
+      {"/srv/why?/", "file:///srv/why%3F/ZVData/intro.htm"},
+      {"/srv/%41/", "file:///srv/%2541/ZVData/intro.htm"},
+      {"/srv/\xC3\x9C"
+       "bung/",
+       "file:///srv/%C3%9Cbung/ZVData/intro.htm"},
+      {"/srv/back\\slash/", "file:///srv/back%5Cslash/ZVData/intro.htm"},  // a name, not a separator
+      {"/srv/./study//", "file:///srv/study/ZVData/intro.htm"},
+      {"/", "file:///ZVData/intro.htm"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl(c.folder, "intro.htm"), c.url) << c.folder;
+}
+
+// The program started by a relative path from a working folder reached through
+// a symbolic link: the URL names the folder the hand-off files were written in.
+TEST(StartPageUrl, RelativeFoldersAreTakenFromThePhysicalWorkingFolder) {
+  TempFolder folder;
+  const std::filesystem::path root = std::filesystem::canonical(folder.Path());
+  std::filesystem::create_directories(root / "real" / "lab");
+  std::filesystem::create_directories(root / "real" / "study");
+  std::filesystem::create_directory_symlink(root / "real" / "lab", root / "lab-link");
+  std::filesystem::create_directory_symlink(root / "real" / "study", root / "real" / "lab" / "study-link");
+  const std::string base = "file://" + root.string();
+
+  struct Case {
+    const char* folder;
+    std::string url;
+  };
+  const Case cases[] = {
+      {"./", base + "/real/lab/ZVData/x.htm"},
+      {"../study/", base + "/real/study/ZVData/x.htm"},
+      {"study-link/../", base + "/real/ZVData/x.htm"},  // not back in lab
+      {"study-link/", base + "/real/lab/study-link/ZVData/x.htm"},
+  };
+  const test_support::WorkingFolder inLink(root / "lab-link");
+  for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl(c.folder, "x.htm"), c.url) << c.folder;
 }
 
 TEST(HandOffFile, HoldsTheTextAloneAndReplacesWhatWasThere) {
@@ -94,6 +163,11 @@ const LookupCase kLookupCases[] = {
     {"empty file", "", StartPageLookup::NoKey, ""},
     {"zero byte ends the text", std::string("title\0start page,intro.htm", 26), StartPageLookup::NoKey, ""},
     {"zero byte ends the value", std::string("start page,intro.htm\0.bak", 25), StartPageLookup::Found, "intro.htm"},
+    {"Ctrl-Z ends the text",
+     "title\x1A"
+     "start page,intro.htm",
+     StartPageLookup::NoKey, ""},
+    {"Ctrl-Z ends the value", "start page,intro.htm\x1A\r\n", StartPageLookup::Found, "intro.htm"},
 };
 
 TEST(FindStartPage, ReadsTheValueAfterTheFirstKey) {

@@ -1,3 +1,4 @@
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include "framework/backend.h"
@@ -6,72 +7,85 @@
 namespace fw {
 namespace {
 
-constexpr std::string_view kFileScheme = "file://";
+struct LoopUnref {
+  void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
+};
 
-// A file URL built by joining a path to "file://" may hold a relative path and
-// characters a URI must escape; the desktop is handed the proper URI instead.
-std::string DesktopUri(const std::string& url) {
-  if (url.compare(0, kFileScheme.size(), kFileScheme) != 0) return url;
-  gtk::GlibText absolute(g_canonicalize_filename(url.c_str() + kFileScheme.size(), nullptr));
-  gtk::GlibText uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
-  return uri ? uri.get() : url;
+struct KeyFileFree {
+  void operator()(GKeyFile* keys) const { g_key_file_free(keys); }
+};
+
+// The file a file URI names: everything before its query and fragment.
+std::string LocalPath(const std::string& uri) {
+  const std::string file = uri.substr(0, uri.find_first_of("?#"));
+  gtk::GlibText path(g_filename_from_uri(file.c_str(), nullptr, nullptr));
+  return path ? path.get() : std::string();
 }
 
-// The launch is asynchronous so that the request reaches a handler that is
-// started over D-Bus before the program ends; the opened program itself is
-// not waited for.
+// The desktop chooses a file's program from the file; a page that does not
+// exist is still given to the program its name implies.
+GAppInfo* HandlerForFile(const std::string& path) {
+  gtk::GObjectRef<GFile> file(g_file_new_for_path(path.c_str()));
+  gtk::GObjectRef<GFileInfo> info(
+      g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  const char* known = info ? g_file_info_get_content_type(info.get()) : nullptr;
+  gtk::GlibText type(known ? g_strdup(known) : g_content_type_guess(path.c_str(), nullptr, 0, nullptr));
+  return g_app_info_get_default_for_type(type.get(), FALSE);
+}
+
+// For a program whose command line takes a URL, GIO hands over a plain path
+// whenever the URL maps onto one, which loses a query. The same program, told
+// not to do that, receives the URL itself. Programs started over D-Bus
+// receive URLs as they are.
+GAppInfo* TakingUrlsAsTheyAre(GAppInfo* handler) {
+  auto* desktop = G_IS_DESKTOP_APP_INFO(handler) ? G_DESKTOP_APP_INFO(handler) : nullptr;
+  const char* entry = desktop ? g_desktop_app_info_get_filename(desktop) : nullptr;
+  if (!entry || g_desktop_app_info_get_boolean(desktop, "DBusActivatable")) return G_APP_INFO(g_object_ref(handler));
+  std::unique_ptr<GKeyFile, KeyFileFree> keys(g_key_file_new());
+  if (!g_key_file_load_from_file(keys.get(), entry, G_KEY_FILE_NONE, nullptr)) return G_APP_INFO(g_object_ref(handler));
+  g_key_file_set_boolean(keys.get(), G_KEY_FILE_DESKTOP_GROUP, "X-GIO-NoFuse", TRUE);
+  GDesktopAppInfo* copy = g_desktop_app_info_new_from_keyfile(keys.get());
+  return copy ? G_APP_INFO(copy) : G_APP_INFO(g_object_ref(handler));
+}
+
+// Waits until the launch request is delivered, so that a program started over
+// D-Bus gets it before this program ends; the program itself is not waited for.
 class Launch {
  public:
-  explicit Launch(std::string uri) : m_uri(std::move(uri)), m_loop(g_main_loop_new(nullptr, FALSE)) {}
+  Launch(GAppInfo* handler, std::string uri)
+      : m_handler(handler), m_uri(std::move(uri)), m_loop(g_main_loop_new(nullptr, FALSE)) {}
 
-  void Run() {
-    g_app_info_launch_default_for_uri_async(m_uri.c_str(), nullptr, nullptr, OnDefaultLaunched, this);
+  bool Run() {
+    GList uris = {const_cast<char*>(m_uri.c_str()), nullptr, nullptr};
+    g_app_info_launch_uris_async(m_handler.get(), &uris, nullptr, nullptr, OnLaunched, this);
     g_main_loop_run(m_loop.get());
+    return m_launched;
   }
 
  private:
-  struct LoopUnref {
-    void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-  };
-
-  static void OnDefaultLaunched(GObject*, GAsyncResult* result, gpointer self) {
+  static void OnLaunched(GObject* handler, GAsyncResult* result, gpointer self) {
     auto* launch = static_cast<Launch*>(self);
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri_finish(result, &error) || !launch->LaunchHandlerForName()) launch->Done();
+    launch->m_launched = g_app_info_launch_uris_finish(G_APP_INFO(handler), result, &error);
     gtk::GErrorPtr ignored(error);
+    g_main_loop_quit(launch->m_loop.get());
   }
 
-  static void OnHandlerLaunched(GObject* handler, GAsyncResult* result, gpointer self) {
-    g_app_info_launch_uris_finish(G_APP_INFO(handler), result, nullptr);
-    static_cast<Launch*>(self)->Done();
-  }
-
-  // The desktop looks a file's handler up from the file itself, so a page that
-  // does not exist would reach nobody; its name still says which program shows it.
-  bool LaunchHandlerForName() {
-    gtk::GlibText path(g_filename_from_uri(m_uri.c_str(), nullptr, nullptr));
-    if (!path) return false;
-    gtk::GlibText type(g_content_type_guess(path.get(), nullptr, 0, nullptr));
-    m_handler.reset(g_app_info_get_default_for_type(type.get(), FALSE));
-    if (!m_handler) return false;
-    GList uris = {const_cast<char*>(m_uri.c_str()), nullptr, nullptr};
-    g_app_info_launch_uris_async(m_handler.get(), &uris, nullptr, nullptr, OnHandlerLaunched, this);
-    return true;
-  }
-
-  void Done() { g_main_loop_quit(m_loop.get()); }
-
+  gtk::GObjectRef<GAppInfo> m_handler;
   std::string m_uri;
   std::unique_ptr<GMainLoop, LoopUnref> m_loop;
-  gtk::GObjectRef<GAppInfo> m_handler;
+  bool m_launched = false;
 };
 
 }  // namespace
 
-// Whether the page then shows is the desktop's business: nothing is reported.
-void OpenWithShell(const std::string& verb, const std::string& file) {
-  if (verb != "open") return;
-  Launch(DesktopUri(file)).Run();
+Outcome OpenWithShell(const std::string& verb, const std::string& file) {
+  if (verb != "open") return Outcome::Error;
+  const std::string path = LocalPath(file);
+  if (path.empty()) return Outcome::Error;
+  gtk::GObjectRef<GAppInfo> handler(HandlerForFile(path));
+  if (!handler) return Outcome::Error;
+  return Launch(TakingUrlsAsTheyAre(handler.get()), file).Run() ? Outcome::Okay : Outcome::Error;
 }
 
 }  // namespace fw

@@ -94,8 +94,9 @@ int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   return window.Result();
 }
 
-void OpenWithShell(const std::string& verb, const std::string& file) {
+Outcome OpenWithShell(const std::string& verb, const std::string& file) {
   CurrentSession().shellOpens.push_back({verb, file});
+  return CurrentSession().shellAnswer;
 }
 
 }  // namespace fw

@@ -68,6 +68,7 @@ struct Session {
   std::deque<FileChoice> chooserAnswers;                     // a run that asks for more fails the test
   std::function<void(ScriptedDialog&)> dialogUser;           // acts in every dialog shown
   std::function<void(const MessageBoxShown&)> onMessageBox;  // sees the world as the box shows
+  Outcome shellAnswer = Outcome::Okay;                       // Error: no program takes the page
 
   int controlLookCalls = 0;
   std::vector<FileChooserRequest> chooserRequests;
