@@ -40,7 +40,8 @@ std::string GetFileName(const std::string& path) {
 bool WriteHandOffFile(const std::string& path, const std::string& text) {
   std::FILE* file = platform::OpenFile(path, "wb");
   if (!file) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const std::string bytes = platform::ToSystemText(text);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   // A full disk often shows only when the buffer is flushed at close.
   const bool closed = std::fclose(file) == 0;
   return written && closed;
@@ -63,7 +64,9 @@ StartPageLookup FindStartPage(const std::string& settingsPath) {
       break;
     }
   }
-  return scanner.Finish();
+  StartPageLookup found = scanner.Finish();
+  found.value = platform::FromSystemText(found.value);
+  return found;
 }
 
 }  // namespace study_data

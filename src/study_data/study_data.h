@@ -21,7 +21,8 @@ std::string GetSettingsFolder(const std::string& programFolder);
 // The last component of a path (the whole path when it has no separator).
 std::string GetFileName(const std::string& path);
 
-// Creates or truncates the file and writes the text alone into it. False when
+// Creates or truncates the file and writes the text alone into it, as the
+// system's own text. False when
 // the file could not be opened, written or closed.
 bool WriteHandOffFile(const std::string& path, const std::string& text);
 
