@@ -22,8 +22,7 @@ std::string GetSettingsFolder(const std::string& programFolder);
 std::string GetFileName(const std::string& path);
 
 // Creates or truncates the file and writes the text alone into it, as the
-// system's own text. False when
-// the file could not be opened, written or closed.
+// system's own text. False when the file could not be opened, written or closed.
 bool WriteHandOffFile(const std::string& path, const std::string& text);
 
 struct StartPageLookup {
