@@ -20,5 +20,5 @@ xdotool type --delay 20 "S-01"
 sleep 0.5
 xwd -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng >docs/subject-id-dialog.png
 xdotool key Escape
-wait_exit
+wait_exit 2
 echo "wrote docs/subject-id-dialog.png"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 LAUNCHER_BINARY=${LAUNCHER_BINARY:?the built study-launcher}
-WORK=$(mktemp -d)
+WORK=$(cd "$(mktemp -d)" && pwd -P)
 PROGRAM_DIR="$WORK/lab study"           # a space, which a file URI must escape
 SETTINGS_DIR="$PROGRAM_DIR/ZVData/settings"
 RECORDED="$WORK/recorded-url"
@@ -57,6 +57,16 @@ DESKTOP
 
 hand_off() { cat "$SETTINGS_DIR/$1"; }
 
+# The URL of a page below the study's data folder, as the handler receives it.
+page_url() { printf 'file://%s/ZVData/%s' "${PROGRAM_DIR// /%20}" "$1"; }
+
+# No program on this desktop shows web pages, or anything else.
+remove_handlers() {
+  rm "$WORK/data/applications/recorder.desktop" "$WORK/config/mimeapps.list"
+  mkdir -p "$WORK/no-system-data"
+  export XDG_DATA_DIRS="$WORK/no-system-data"
+}
+
 # Starts the launcher in the background from the study's parent folder, by a
 # relative path, as someone in a terminal would.
 start_launcher() {
@@ -64,21 +74,24 @@ start_launcher() {
   LAUNCHER_PID=$!
 }
 
-# Runs to the end with no display to show anything on; stderr is kept in $WORK/stderr.
+# Runs to the end with no display to show anything on; stderr is kept in
+# $WORK/stderr, the exit status in RUN_STATUS.
 run_without_display() {
+  RUN_STATUS=0
   (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "./lab study/study-launcher" "$@") \
-    >"$WORK/stdout" 2>"$WORK/stderr"
+    >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
 }
 
-wait_exit() {
-  local waited=0
+wait_exit() {  # expected exit status
+  local waited=0 status=0
   while kill -0 "$LAUNCHER_PID" 2>/dev/null; do
     [ $waited -lt 200 ] || fail "the launcher did not end"
     sleep 0.1
     waited=$((waited + 1))
   done
-  wait "$LAUNCHER_PID" || fail "the launcher ended with status $?"
+  wait "$LAUNCHER_PID" || status=$?
   LAUNCHER_PID=
+  expect_eq "exit status" "$1" "$status"
 }
 
 # The id of the launcher's visible window with exactly this title.

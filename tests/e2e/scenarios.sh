@@ -8,20 +8,78 @@ scenario_command_line_opens_the_start_page() {
   make_study
   printf 'start page,my.htm\n' >"$SETTINGS_DIR/my study.txt"
   run_without_display my study.txt
+  expect_eq "exit status" 0 "$RUN_STATUS"
   expect_eq "Settings.zv3" "my study.txt" "$(hand_off Settings.zv3)"
   expect_eq "Subject.zv3 of the earlier run" "S-earlier" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$PROGRAM_DIR/ZVData/my.htm" "$(recorded_url)"
+  expect_eq "opened" "$(page_url my.htm)" "$(recorded_url)"
   expect_eq "stderr" "" "$(cat "$WORK/stderr")"
 }
 
 # The start page is data: no shell may ever read it as a command.
 scenario_start_page_reaches_the_opener_verbatim() {
   make_study
-  local value='odd $(touch INJECTED) `touch INJECTED`;touch INJECTED & "x" #1.htm'
+  local value='odd $(touch INJECTED) `touch INJECTED`;touch INJECTED & "x".htm#$(touch INJECTED)'
   printf 'start page,%s\n' "$value" >"$SETTINGS_DIR/odd.txt"
   run_without_display odd.txt
-  expect_eq "opened" "$PROGRAM_DIR/ZVData/$value" "$(recorded_url)"
+  expect_eq "exit status" 0 "$RUN_STATUS"
+  expect_eq "opened" \
+    "$(page_url 'odd%20$(touch%20INJECTED)%20%60touch%20INJECTED%60;touch%20INJECTED%20&%20%22x%22.htm#$(touch%20INJECTED)')" \
+    "$(recorded_url)"
   [ ! -e "$WORK/INJECTED" ] && [ ! -e "$PROGRAM_DIR/INJECTED" ] || fail "a shell ran part of the start page"
+}
+
+# A browser's desktop entry takes a URL (%u); the page's query and fragment
+# reach it, with a query alone as well, so the URL must not become a path.
+scenario_query_and_fragment_reach_the_browser() {
+  make_study
+  local value
+  for value in 'intro.htm?lang=de#part2' 'intro.htm?lang=de' 'intro.htm#part2' 'pages\intro.htm'; do
+    printf 'start page,%s\n' "$value" >"$SETTINGS_DIR/run.txt"
+    rm -f "$RECORDED"
+    run_without_display run.txt
+    expect_eq "exit status for $value" 0 "$RUN_STATUS"
+    expect_eq "opened for $value" "$(page_url "${value//\\//}")" "$(recorded_url)"
+  done
+}
+
+# Started as ../lab study/study-launcher from a working folder that is a
+# symbolic link: ".." leads where the system takes it, which is where the
+# hand-off files go, and the page opened must be that copy's.
+scenario_symlinked_working_folder_opens_the_written_copy() {
+  make_study
+  mkdir -p "$WORK/elsewhere/inside"
+  cp -r "$PROGRAM_DIR" "$WORK/elsewhere/"
+  ln -s "$WORK/elsewhere/inside" "$WORK/link"
+  local status=0
+  (cd "$WORK/link" && env -u DISPLAY "../lab study/study-launcher" demo.txt) || status=$?
+  expect_eq "exit status" 0 "$status"
+  expect_eq "Settings.zv3 of the copy" "demo.txt" "$(cat "$WORK/elsewhere/lab study/ZVData/settings/Settings.zv3")"
+  expect_eq "Settings.zv3 left alone" "earlier.txt" "$(hand_off Settings.zv3)"
+  expect_eq "opened" "file://$WORK/elsewhere/lab%20study/ZVData/intro.htm" "$(recorded_url)"
+}
+
+# Nothing can show the page: the run says so and ends with status 1.
+scenario_no_program_for_the_page_is_reported() {
+  make_study
+  remove_handlers
+  run_without_display demo.txt
+  expect_eq "exit status" 1 "$RUN_STATUS"
+  expect_eq "message" "Couldn't open the start page: "$'\n'"$(page_url intro.htm)"$'\n'x "$(cat "$WORK/stderr"; printf x)"
+
+  start_launcher demo.txt
+  wait_window "Couldn't open the start page: " >/dev/null
+  xdotool key Return
+  wait_exit 1
+}
+
+# A page too long for any program's command line cannot be handed on either.
+scenario_start_page_too_long_to_hand_on_is_reported() {
+  make_study
+  printf 'start page,%s.htm\n' "$(head -c 300000 /dev/zero | tr '\0' a)" >"$SETTINGS_DIR/long.txt"
+  run_without_display long.txt
+  expect_eq "exit status" 1 "$RUN_STATUS"
+  expect_eq "caption" "Couldn't open the start page: " "$(head -n 1 "$WORK/stderr")"
+  nothing_recorded
 }
 
 # Some desktops start the browser through the session bus; the request must be
@@ -36,7 +94,7 @@ scenario_bus_started_handler_receives_the_page() {
     >"$WORK/data/applications/$name.desktop"
   printf '[Default Applications]\ntext/html=%s.desktop\n' "$name" >"$WORK/config/mimeapps.list"
   (cd "$WORK" && dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY "./lab study/study-launcher" demo.txt)
-  expect_eq "opened" "file://$(printf '%s' "$PROGRAM_DIR" | sed 's/ /%20/g')/ZVData/intro.htm" "$(recorded_url)"
+  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
 # Without a display each message box is written to stderr, caption then text.
@@ -51,11 +109,13 @@ scenario_command_line_failures_without_display() {
   for row in "${cases[@]}"; do
     IFS='|' read -r argument caption text <<<"$row"
     run_without_display "$argument"
+    expect_eq "exit status for $argument" 1 "$RUN_STATUS"
     expect_eq "message for $argument" "$caption"$'\n'"$text"$'\n'x "$(cat "$WORK/stderr"; printf x)"
     expect_eq "Settings.zv3" "$argument" "$(hand_off Settings.zv3)"
   done
   rm -r "$SETTINGS_DIR"
   run_without_display demo.txt
+  expect_eq "exit status without a settings folder" 1 "$RUN_STATUS"
   expect_eq "message without a settings folder" $'Error\nCouldn\'t open Output Settings file\nx' "$(cat "$WORK/stderr"; printf x)"
   nothing_recorded
 }
@@ -63,6 +123,7 @@ scenario_command_line_failures_without_display() {
 scenario_interactive_without_display_says_so() {
   make_study
   run_without_display
+  expect_eq "exit status" 1 "$RUN_STATUS"
   grep -q "display" "$WORK/stderr" || fail "stderr does not mention the display: $(cat "$WORK/stderr")"
   expect_eq "Settings.zv3" "earlier.txt" "$(hand_off Settings.zv3)"
   nothing_recorded
@@ -77,10 +138,10 @@ scenario_interactive_run_writes_both_and_opens() {
   xdotool key Tab Tab  # OK, Cancel, then the field
   xdotool type --delay 10 "S-42 ü"
   xdotool key Return
-  wait_exit
+  wait_exit 0
   expect_eq "Settings.zv3" "pilot.txt" "$(hand_off Settings.zv3)"
   expect_eq "Subject.zv3" "S-42 ü" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$PROGRAM_DIR/ZVData/pilot/intro.htm" "$(recorded_url)"
+  expect_eq "opened" "$(page_url pilot/intro.htm)" "$(recorded_url)"
 }
 
 # The chooser opens in the folder "Settings" under the working folder, so a bare
@@ -93,9 +154,9 @@ scenario_chooser_starts_in_the_settings_folder() {
   choose_file "local.txt"
   wait_window "Subject ID" >/dev/null
   xdotool key Return
-  wait_exit
+  wait_exit 0
   expect_eq "Settings.zv3" "local.txt" "$(hand_off Settings.zv3)"
-  expect_eq "opened" "$PROGRAM_DIR/ZVData/from-settings.htm" "$(recorded_url)"
+  expect_eq "opened" "$(page_url from-settings.htm)" "$(recorded_url)"
 }
 
 scenario_enter_at_once_gives_an_empty_subject() {
@@ -105,10 +166,10 @@ scenario_enter_at_once_gives_an_empty_subject() {
   wait_window "Subject ID" >/dev/null
   xdotool type --delay 10 "typed on a button"  # the focus is on OK
   xdotool key Return
-  wait_exit
+  wait_exit 0
   expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
   expect_eq "Subject.zv3" "" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$PROGRAM_DIR/ZVData/intro.htm" "$(recorded_url)"
+  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
 scenario_field_stops_at_fifty_characters() {
@@ -120,7 +181,7 @@ scenario_field_stops_at_fifty_characters() {
   # Characters, not bytes: the four two-byte letters fit, the rest do not.
   xdotool type --delay 5 "1234567890123456789012345678901234567890123456üäöéXYZ"
   xdotool key Return
-  wait_exit
+  wait_exit 0
   expect_eq "Subject.zv3" "1234567890123456789012345678901234567890123456üäöé" "$(hand_off Subject.zv3)"
 }
 
@@ -138,7 +199,7 @@ scenario_cancels_end_silently() {
       xdotool type --delay 10 "S-99"
       [ "$how" == dialog-escape ] && xdotool key Escape || xdotool key Tab Return  # Tab from OK reaches Cancel
     fi
-    wait_exit
+    wait_exit 2
     expect_eq "Settings.zv3 after $how" "earlier.txt" "$(hand_off Settings.zv3)"
     expect_eq "Subject.zv3 after $how" "S-earlier" "$(hand_off Subject.zv3)"
   done
@@ -156,7 +217,7 @@ scenario_failure_shows_one_message_box() {
   wait_window "Couldn't open subject file for writing: " >/dev/null
   expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
   xdotool key Return
-  wait_exit
+  wait_exit 1
 
   # The command line asks nothing, but shows its failures all the same.
   printf 'title,Demo\n' >"$SETTINGS_DIR/nokey.txt"
@@ -164,7 +225,7 @@ scenario_failure_shows_one_message_box() {
   wait_window "Couldn't find the start page in the settings file " >/dev/null
   expect_eq "Settings.zv3" "nokey.txt" "$(hand_off Settings.zv3)"
   xdotool key Return
-  wait_exit
+  wait_exit 1
   nothing_recorded
 }
 
