@@ -100,7 +100,7 @@ std::string IconImage(const XpmImage& image) {
   const std::uint32_t maskRow = (width + 31) / 32 * 4;
 
   std::string bytes;
-  Put32(bytes, 40);          // BITMAPINFOHEADER
+  Put32(bytes, 40);  // BITMAPINFOHEADER
   Put32(bytes, width);
   Put32(bytes, height * 2);  // colour and mask
   Put16(bytes, 1);

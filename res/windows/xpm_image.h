@@ -52,7 +52,8 @@ inline XpmImage ParseXpm(const char* const* xpm) {
     if (row.size() != static_cast<std::size_t>(image.width * charsPerPixel))
       throw std::runtime_error("XPM row of the wrong length: " + row);
     for (int x = 0; x < image.width; ++x) {
-      const std::string key = row.substr(static_cast<std::size_t>(x * charsPerPixel), static_cast<std::size_t>(charsPerPixel));
+      const std::string key =
+          row.substr(static_cast<std::size_t>(x * charsPerPixel), static_cast<std::size_t>(charsPerPixel));
       bool known = false;
       for (const auto& [name, colour] : palette) {
         if (name != key) continue;

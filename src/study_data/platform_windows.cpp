@@ -1,5 +1,5 @@
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>

@@ -1,7 +1,5 @@
 #include "windows_api.h"
 
-#include <commctrl.h>
-
 namespace fw {
 
 // The program's manifest asks for the current common controls; loading them

@@ -1,8 +1,6 @@
 #include "wide_text.h"
 #include "windows_api.h"
 
-#include <commdlg.h>
-
 namespace fw {
 
 FileChoice ChooseFile(const FileChooserRequest& request) {

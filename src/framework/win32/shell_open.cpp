@@ -1,17 +1,13 @@
 #include "wide_text.h"
 #include "windows_api.h"
 
-#include <objbase.h>
-#include <shellapi.h>
-
 namespace fw {
 namespace {
 
 // The shell may hand the request to extensions that need COM on this thread.
 class ComScope {
  public:
-  ComScope()
-      : m_initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ComScope() : m_initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
   ~ComScope() {
     if (m_initialised) CoUninitialize();
   }
