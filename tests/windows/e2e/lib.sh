@@ -42,6 +42,9 @@ make_study() {
   printf '<p>intro</p>\r\n' >"$PROGRAM_DIR/ZVData/intro.htm"
   printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
   printf 'S-earlier' >"$SETTINGS_DIR/Subject.zv3"
+  # The same settings file where a path to it can be typed: xdotool cannot
+  # type a letter outside the keyboard map into Wine reliably.
+  cp "$SETTINGS_DIR/demo.txt" "$WORK/elsewhere/demo.txt"
 }
 
 hand_off() { cat "$SETTINGS_DIR/$1"; }
@@ -88,7 +91,7 @@ wait_window() {
         return
       fi
     done
-    [ $waited -lt 300 ] || fail "no window titled [$title]"
+    [ $waited -lt 300 ] || fail "no window titled [$title]; visible: [$(visible_titles | paste -sd '|')]"
     sleep 0.1
     waited=$((waited + 1))
   done

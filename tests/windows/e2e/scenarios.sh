@@ -99,7 +99,7 @@ scenario_chooser_starts_in_the_settings_folder() {
 scenario_field_stops_at_fifty_characters() {
   make_study
   start_launcher
-  choose_file "$(windows_path "$SETTINGS_DIR/demo.txt")"
+  choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
   wait_window "Subject ID" >/dev/null
   xdotool key shift+Tab  # backwards from OK wraps to the field
   xdotool type --delay 5 "12345678901234567890123456789012345678901234567890XYZ"
@@ -119,7 +119,7 @@ scenario_cancels_end_silently() {
       wait_window "Select Settings File" >/dev/null
       xdotool key Escape
     else
-      choose_file "$(windows_path "$SETTINGS_DIR/demo.txt")"
+      choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
       dialog=$(wait_window "Subject ID")
       xdotool key Tab Tab
       xdotool type --delay 10 "S-99"
@@ -141,7 +141,7 @@ scenario_failure_after_the_dialog_shows_one_box() {
   rm "$SETTINGS_DIR/Subject.zv3"
   mkdir "$SETTINGS_DIR/Subject.zv3"
   start_launcher
-  choose_file "$(windows_path "$SETTINGS_DIR/demo.txt")"
+  choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
   wait_window "Subject ID" >/dev/null
   xdotool key Return
   wait_window "Couldn't open subject file for writing: " >/dev/null
