@@ -33,3 +33,6 @@ stop_wine() {
 trap stop_wine EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows-x64 -j2
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j2
+
+# The downloads a lab uses build, and each holds a ready study folder.
+scripts/package.sh
