@@ -17,6 +17,7 @@ constexpr const char* kSubjectHandOffCaption = "Couldn't open subject file for w
 constexpr const char* kSettingsUnreadableCaption = "Couldn't open settings file for reading: ";
 constexpr const char* kNoStartPageText = "Error: ";
 constexpr const char* kNoStartPageCaption = "Couldn't find the start page in the settings file ";
+constexpr const char* kStudyRunScriptCaption = "Couldn't open StudyRun.js for writing: ";
 constexpr const char* kStartPageUnopenedCaption = "Couldn't open the start page: ";
 
 using ExitStatus = CLauncherApp::ExitStatus;
@@ -130,5 +131,9 @@ CLauncherApp::ExitStatus CLauncherApp::Launch() {
                       : SettleInteractively(chosenPath, dlg.m_strSubjectId, settingsFolder);
   if (!settingsPath) return ExitStatus::FailureShown;
 
+  if (!study_data::WriteStudyRunScript(settingsFolder)) {
+    fw::ShowMessageBox(settingsFolder + study_data::kStudyRunScriptName, kStudyRunScriptCaption);
+    return ExitStatus::FailureShown;
+  }
   return OpenStartPage(*settingsPath, programFolder);
 }

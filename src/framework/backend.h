@@ -65,6 +65,8 @@ class DialogEvents {
 // Switches on the platform's three-dimensional control look where it has one.
 void EnableControlLook();
 
+// Cancel when the person closed the chooser; Error when it could not be used,
+// after the backend has told the person why.
 FileChoice ChooseFile(const FileChooserRequest& request);
 
 // One OK button. owner is the dialog the box belongs to, or null.

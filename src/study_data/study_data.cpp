@@ -47,6 +47,28 @@ bool WriteHandOffFile(const std::string& path, const std::string& text) {
   return written && closed;
 }
 
+namespace {
+
+// A hand-off file's text, or nothing when it cannot be read.
+std::optional<std::string> ReadHandOffFile(const std::string& path) {
+  FileHandle file(platform::OpenFile(path, "rb"));
+  if (!file) return std::nullopt;
+  std::string bytes;
+  char piece[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(piece, 1, sizeof piece, file.get())) > 0) bytes.append(piece, got);
+  if (std::ferror(file.get())) return std::nullopt;  // a folder opens on some systems and fails only here
+  return platform::FromSystemText(bytes);
+}
+
+}  // namespace
+
+bool WriteStudyRunScript(const std::string& settingsFolder) {
+  const std::string script = StudyRunScript(ReadHandOffFile(settingsFolder + kSettingsHandOffName).value_or(""),
+                                            ReadHandOffFile(settingsFolder + kSubjectHandOffName));
+  return WriteHandOffFile(settingsFolder + kStudyRunScriptName, script);  // ASCII: the same in any system text
+}
+
 StartPageLookup FindStartPage(const std::string& settingsPath) {
   FileHandle file(platform::OpenFile(settingsPath, "rb"));
   if (!file) return {StartPageLookup::NotOpened, {}};

@@ -3,12 +3,14 @@
 // The data folder beside the program, the hand-off files the study pages read,
 // and the start-page lookup in a settings file. Plain files and strings, no UI.
 
+#include <optional>
 #include <string>
 
 namespace study_data {
 
 inline constexpr const char* kSettingsHandOffName = "Settings.zv3";
 inline constexpr const char* kSubjectHandOffName = "Subject.zv3";
+inline constexpr const char* kStudyRunScriptName = "StudyRun.js";
 inline constexpr const char* kStartPageKey = "start page";
 
 // The program path cut after its last separator, or "." and the separator
@@ -24,6 +26,17 @@ std::string GetFileName(const std::string& path);
 // Creates or truncates the file and writes the text alone into it, as the
 // system's own text. False when the file could not be opened, written or closed.
 bool WriteHandOffFile(const std::string& path, const std::string& text);
+
+// The script hand-off file's text: one statement that gives the pages the
+// texts of both hand-off files, since browsers let a page opened from a file
+// load a script beside it but not read a file. subject is null when there is
+// no subject hand-off file. ASCII alone, so that it means the same whatever
+// character set a page declares.
+std::string StudyRunScript(const std::string& settings, const std::optional<std::string>& subject);
+
+// Writes the script hand-off file into the settings folder from the hand-off
+// files as they are there now. False when it could not be opened, written or closed.
+bool WriteStudyRunScript(const std::string& settingsFolder);
 
 struct StartPageLookup {
   enum Outcome { NotOpened, NoKey, Found };

@@ -57,6 +57,21 @@ DESKTOP
 
 hand_off() { cat "$SETTINGS_DIR/$1"; }
 
+# Runs the script hand-off file as a page would (read as Latin-1, so that only
+# ASCII survives) and compares studyRun with the hand-off files' text.
+expect_study_run_matches_hand_offs() {
+  local verdict
+  verdict=$(node -e '
+    const fs = require("fs"), vm = require("vm"), folder = process.argv[1];
+    const page = {};
+    vm.runInNewContext(fs.readFileSync(folder + "/StudyRun.js", "latin1"), page);
+    const text = (name) => fs.existsSync(folder + "/" + name) ? fs.readFileSync(folder + "/" + name, "utf8") : null;
+    const same = page.studyRun.settings === text("Settings.zv3") && page.studyRun.subject === text("Subject.zv3");
+    process.stdout.write(same ? "same" : JSON.stringify(page.studyRun));
+  ' "$SETTINGS_DIR")
+  expect_eq "studyRun against the hand-off files" same "$verdict"
+}
+
 # The URL of a page below the study's data folder, as the handler receives it.
 page_url() { printf 'file://%s/ZVData/%s' "${PROGRAM_DIR// /%20}" "$1"; }
 

@@ -13,6 +13,7 @@ scenario_command_line_opens_the_start_page() {
   expect_eq "Subject.zv3 of the earlier run" "S-earlier" "$(hand_off Subject.zv3)"
   expect_eq "opened" "$(page_url my.htm)" "$(recorded_url)"
   expect_eq "stderr" "" "$(cat "$WORK/stderr")"
+  expect_study_run_matches_hand_offs
 }
 
 # The start page is data: no shell may ever read it as a command.
@@ -136,12 +137,13 @@ scenario_interactive_run_writes_both_and_opens() {
   choose_file "$WORK/elsewhere/pilot.txt"
   wait_window "Subject ID" >/dev/null
   xdotool key Tab Tab  # OK, Cancel, then the field
-  xdotool type --delay 10 "S-42 ü"
+  xdotool type --delay 10 'S-42 ü "</script>'
   xdotool key Return
   wait_exit 0
   expect_eq "Settings.zv3" "pilot.txt" "$(hand_off Settings.zv3)"
-  expect_eq "Subject.zv3" "S-42 ü" "$(hand_off Subject.zv3)"
+  expect_eq "Subject.zv3" 'S-42 ü "</script>' "$(hand_off Subject.zv3)"
   expect_eq "opened" "$(page_url pilot/intro.htm)" "$(recorded_url)"
+  expect_study_run_matches_hand_offs
 }
 
 # The chooser opens in the folder "Settings" under the working folder, so a bare

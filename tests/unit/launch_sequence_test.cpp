@@ -31,6 +31,11 @@ class LaunchSequence : public ::testing::Test {
   fs::path SettingsFolder() const { return fs::path(ProgramFolder()) / "ZVData" / "settings"; }
   std::string SettingsHandOff() const { return ReadFile(SettingsFolder() / "Settings.zv3"); }
   std::string SubjectHandOff() const { return ReadFile(SettingsFolder() / "Subject.zv3"); }
+  fs::path ScriptHandOffPath() const { return SettingsFolder() / "StudyRun.js"; }
+  std::string ScriptHandOff() const { return fs::exists(ScriptHandOffPath()) ? ReadFile(ScriptHandOffPath()) : "none"; }
+  static std::string Script(const std::string& settings, const std::string& subject) {
+    return "var studyRun = {\"settings\": " + settings + ", \"subject\": " + subject + "};\n";
+  }
 
   // The page as the desktop is asked to open it.
   std::string PageUrl(const std::string& page) const { return m_root.Url() + "lab%20study/ZVData/" + page; }
@@ -155,6 +160,7 @@ TEST_F(LaunchSequence, CommandLineReportsASettingsHandOffThatCannotBeWritten) {
     ASSERT_EQ(run.messageBoxes.size(), 1U) << c.why;
     EXPECT_EQ(run.messageBoxes[0].text, "Couldn't open Output Settings file") << c.why;
     EXPECT_EQ(run.messageBoxes[0].caption, "Error") << c.why;
+    EXPECT_EQ(ScriptHandOff(), "none") << c.why;
     EXPECT_TRUE(run.shellOpens.empty()) << c.why;
     EXPECT_EQ(m_exitStatus, 1) << c.why;
   }
@@ -222,6 +228,7 @@ TEST_F(LaunchSequence, InteractiveCancelsEndSilentlyWithoutWriting) {
     EXPECT_TRUE(run.shellOpens.empty()) << c.why;
     EXPECT_EQ(SettingsHandOff(), "earlier.txt") << c.why;
     EXPECT_EQ(SubjectHandOff(), "S-earlier") << c.why;
+    EXPECT_EQ(ScriptHandOff(), "none") << c.why;
     EXPECT_EQ(m_exitStatus, c.exitStatus) << c.why;
   }
 }
@@ -235,6 +242,7 @@ TEST_F(LaunchSequence, InteractiveReportsASettingsHandOffThatCannotBeWritten) {
   EXPECT_EQ(run.messageBoxes[0].text, "demo.txt");
   EXPECT_EQ(run.messageBoxes[0].caption, "Could not open Settings.zv3");
   EXPECT_EQ(SubjectHandOff(), "S-earlier");
+  EXPECT_EQ(ScriptHandOff(), "none");
   EXPECT_TRUE(run.shellOpens.empty());
 }
 
@@ -254,6 +262,7 @@ TEST_F(LaunchSequence, InteractiveReportsASubjectHandOffThatCannotBeWritten) {
     EXPECT_EQ(run.messageBoxes[0].text, subject.string());
     EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open subject file for writing: ");
     EXPECT_EQ(SettingsHandOff(), "demo.txt");  // written first, and it stays
+    EXPECT_EQ(ScriptHandOff(), "none");
     EXPECT_TRUE(run.shellOpens.empty());
   }
 }
@@ -276,10 +285,12 @@ TEST_F(LaunchSequence, InteractiveReportsFailuresAfterBothHandOffsAreWritten) {
     CurrentSession() = Session{};
     std::string settingsAtMessage;
     std::string subjectAtMessage;
+    std::string scriptAtMessage;
     CWnd* mainWindowAtMessage = nullptr;
     CurrentSession().onMessageBox = [&](const fw::scripted::MessageBoxShown&) {
       settingsAtMessage = SettingsHandOff();
       subjectAtMessage = SubjectHandOff();
+      scriptAtMessage = ScriptHandOff();
       mainWindowAtMessage = AfxGetApp()->m_pMainWnd;
     };
     Session& run = RunInteractively(Chosen(c.chosen), "S-03");
@@ -289,6 +300,7 @@ TEST_F(LaunchSequence, InteractiveReportsFailuresAfterBothHandOffsAreWritten) {
     EXPECT_EQ(run.messageBoxes[0].caption, c.caption);
     EXPECT_EQ(settingsAtMessage, c.chosen.filename().string());
     EXPECT_EQ(subjectAtMessage, "S-03");
+    EXPECT_EQ(scriptAtMessage, Script('"' + c.chosen.filename().string() + '"', R"("S-03")"));
     EXPECT_NE(mainWindowAtMessage, nullptr) << "the dialog is the main window during the run";
     EXPECT_TRUE(run.shellOpens.empty());
     EXPECT_EQ(m_exitStatus, 1);
@@ -321,6 +333,35 @@ TEST_F(LaunchSequence, StartPageIsOpenedEvenWhenMissingOrEmpty) {
   EXPECT_EQ(run.shellOpens[0].file, PageUrl("missing.htm%20%20"));
   EXPECT_EQ(run.shellOpens[1].file, PageUrl(""));
   EXPECT_TRUE(run.messageBoxes.empty());
+}
+
+// The pages read both texts from a script, in both modes; a command-line run
+// gives them the identifier the last interactive run left.
+TEST_F(LaunchSequence, ScriptHandOffHoldsWhatTheHandOffFilesHold) {
+  RunFromCommandLine({"demo.txt"});
+  EXPECT_EQ(ScriptHandOff(), Script(R"("demo.txt")", R"("S-earlier")"));
+
+  fs::remove(SettingsFolder() / "Subject.zv3");
+  RunFromCommandLine({"demo.txt"});
+  EXPECT_EQ(ScriptHandOff(), Script(R"("demo.txt")", "null"));
+
+  CurrentSession() = Session{};
+  RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "\"S\" </script> \xC3\xBC");
+  EXPECT_EQ(ScriptHandOff(), Script(R"("demo.txt")", R"("\"S\" \u003C/script> \u00FC")"));
+  EXPECT_EQ(m_exitStatus, 0);
+}
+
+TEST_F(LaunchSequence, ReportsAScriptHandOffThatCannotBeWritten) {
+  fs::create_directory(ScriptHandOffPath());
+  Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "S-05");
+
+  ASSERT_EQ(run.messageBoxes.size(), 1U);
+  EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open StudyRun.js for writing: ");
+  EXPECT_EQ(run.messageBoxes[0].text, ScriptHandOffPath().string());
+  EXPECT_EQ(SettingsHandOff(), "demo.txt");
+  EXPECT_EQ(SubjectHandOff(), "S-05");
+  EXPECT_TRUE(run.shellOpens.empty());
+  EXPECT_EQ(m_exitStatus, 1);
 }
 
 }  // namespace

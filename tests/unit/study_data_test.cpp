@@ -155,6 +155,36 @@ TEST(HandOffFile, ReportsFilesThatCannotBeWritten) {
   }
 }
 
+TEST(StudyRunScript, GivesThePagesBothTextsInASCII) {
+  struct Case {
+    const char* why;
+    std::string settings;
+    std::optional<std::string> subject;
+    std::string settingsJson;
+    std::string subjectJson;
+  };
+  const Case cases[] = {
+      {"plain", "demo.txt", "S-01", R"("demo.txt")", R"("S-01")"},
+      {"no subject hand-off yet", "demo.txt", std::nullopt, R"("demo.txt")", "null"},
+      {"empty identifier", "", "", R"("")", R"("")"},
+      {"quotes and backslashes", R"(my "best".txt)", R"(a\b\)", R"("my \"best\".txt")", R"("a\\b\\")"},
+      {"a script's end", "</script><script>x()</script>", "<!--", R"("\u003C/script>\u003Cscript>x()\u003C/script>")",
+       R"("\u003C!--")"},
+      {"control characters", "a\tb\r\nc", std::string("\x01\x7F\0", 3), R"("a\u0009b\u000D\u000Ac")",
+       R"("\u0001\u007F\u0000")"},
+      {"line separators", "\xE2\x80\xA8\xE2\x80\xA9", "\xC2\x85", R"("\u2028\u2029")", R"("\u0085")"},
+      {"letters beyond ASCII", "M\xC3\xBCller \xC3\x98.txt", "\xE5\xAD\x90\xF0\x9F\x98\x80",
+       R"("M\u00FCller \u00D8.txt")", R"("\u5B50\uD83D\uDE00")"},
+      {"bytes that are not UTF-8", "\xE4.txt", "\xC0\xAF|\xED\xA0\x80|\xE2\x82", R"("\uFFFD.txt")",
+       R"("\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD")"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StudyRunScript(c.settings, c.subject),
+              "var studyRun = {\"settings\": " + c.settingsJson + ", \"subject\": " + c.subjectJson + "};\n")
+        << c.why;
+  }
+}
+
 struct LookupCase {
   const char* name;
   std::string content;

@@ -35,7 +35,7 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
 
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser.get())) != GTK_RESPONSE_ACCEPT) return {Outcome::Cancel, {}};
   gtk::GlibText path(gtk_file_chooser_get_filename(files));
-  if (!path) return {Outcome::Error, {}};  // a place with no local path
+  if (!path) return {Outcome::Cancel, {}};  // the chooser offers local files only
   return {Outcome::Okay, path.get()};
 }
 
