@@ -1,7 +1,20 @@
+#include <cstdio>
+
 #include "wide_text.h"
 #include "windows_api.h"
 
 namespace fw {
+namespace {
+
+// Why the chooser could not give a file, for the person who chose one.
+std::string ChooserFailure(DWORD error) {
+  if (error == FNERR_BUFFERTOOSMALL) return "The chosen file's path is longer than 259 characters.";
+  char text[64];
+  std::snprintf(text, sizeof text, "The file chooser failed (error 0x%04lX).", static_cast<unsigned long>(error));
+  return text;
+}
+
+}  // namespace
 
 FileChoice ChooseFile(const FileChooserRequest& request) {
   // Name and pattern pairs, each ending in a zero, and one more zero at the end.
@@ -27,9 +40,11 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   chooser.lpstrTitle = title.c_str();
   chooser.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 
-  // Closing the chooser and any failure of it end the run alike, silently.
-  if (!GetOpenFileNameW(&chooser)) return {Outcome::Cancel, {}};
-  return {Outcome::Okay, win32::Utf8(path)};
+  if (GetOpenFileNameW(&chooser)) return {Outcome::Okay, win32::Utf8(path)};
+  const DWORD error = CommDlgExtendedError();
+  if (error == 0) return {Outcome::Cancel, {}};  // closed
+  ShowMessageBox(ChooserFailure(error), request.title);
+  return {Outcome::Error, {}};
 }
 
 }  // namespace fw
