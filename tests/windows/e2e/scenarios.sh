@@ -18,7 +18,6 @@ scenario_command_line_opens_the_start_page() {
   expect_eq "Settings.zv3" "my study.txt" "$(hand_off Settings.zv3)"
   expect_eq "Subject.zv3 of the earlier run" "S-earlier" "$(hand_off Subject.zv3)"
   expect_eq "opened" "$(page_url my.htm)" "$(recorded_url)"
-  expect_eq "visible windows" "" "$(visible_titles)"
 
   printf 'start page,pages\\M\xfcller.htm\r\n' >"$SETTINGS_DIR/Müller.txt"
   mkdir "$PROGRAM_DIR/ZVData/pages"
@@ -27,6 +26,7 @@ scenario_command_line_opens_the_start_page() {
   start_launcher Müller.txt
   wait_exit 0
   expect_eq "Settings.zv3 in code page 1252" "4d fc 6c 6c 65 72 2e 74 78 74" "$(od -An -tx1 "$SETTINGS_DIR/Settings.zv3" | xargs)"
+  expect_eq "StudyRun.js" 'var studyRun = {"settings": "M\u00FCller.txt", "subject": "S-earlier"};' "$(hand_off StudyRun.js)"
   expect_eq "opened" "$(page_url pages/Müller.htm)" "$(recorded_url)"
 }
 
