@@ -24,6 +24,9 @@ add_custom_command(OUTPUT ${resource_out}/table_resources.rc ${resource_out}/ico
   COMMAND ${resource_writer} ${resource_out}
   DEPENDS ${resource_writer}
   COMMENT "Writing the dialog and icon resources from the resource table")
+# For other programs that show the dialog, such as the backend's tests.
+add_custom_target(table_resources DEPENDS ${resource_out}/table_resources.rc ${resource_out}/icon_128.ico)
+set(TABLE_RESOURCES_RC ${resource_out}/table_resources.rc)
 
 set(MANIFEST_FILE ${resource_out}/study-launcher.manifest)
 configure_file(${PROJECT_SOURCE_DIR}/res/windows/study-launcher.manifest.in ${MANIFEST_FILE} @ONLY)

@@ -87,6 +87,16 @@ target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR
 target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main)
 gtest_discover_tests(windows_unit_tests PROPERTIES TIMEOUT 60)
 
+# The backend's dialog in a real window: the dialog and icon resources are
+# compiled into the test program as into the launcher.
+set_source_files_properties(${TABLE_RESOURCES_RC} PROPERTIES GENERATED TRUE)
+add_executable(win32_dialog_tests windows/win32_dialog_test.cpp ${TABLE_RESOURCES_RC})
+add_dependencies(win32_dialog_tests table_resources)
+link_launcher(win32_dialog_tests win32)
+target_link_libraries(win32_dialog_tests PRIVATE GTest::gtest_main)
+target_compile_definitions(win32_dialog_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+gtest_discover_tests(win32_dialog_tests PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
+
 # The program in real windows under Xvfb, driven with xdotool; one CTest entry
 # per scenario.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh)
