@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when missing;
-# with the argument bench, also what the benchmarks need.
+# with the argument windows, also what building and testing the Windows programs
+# need; with bench, what the benchmarks need.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,12 @@ packages=(
   dbus-daemon python3-gi gir1.2-glib-2.0         # a handler the session bus starts
   nodejs                                         # runs the pages' script hand-off file
 )
+
+# The Windows programs: cross compilers, GoogleTest's sources to build for
+# Windows, Wine to run them in both sizes, and what clicks a close box there.
+if [ "${1:-}" == windows ]; then
+  packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386 python3-xlib)
+fi
 
 # What the benchmarks compare against, and the tools that measure and plot.
 if [ "${1:-}" == bench ]; then
@@ -26,5 +33,9 @@ done
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+# The 32-bit Windows program runs under Wine's 32-bit loader, an i386 package.
+if [ "${1:-}" == windows ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${as_root[@]}" dpkg --add-architecture i386
+fi
 "${as_root[@]}" apt-get update
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

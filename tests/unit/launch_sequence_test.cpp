@@ -26,7 +26,7 @@ class LaunchSequence : public ::testing::Test {
     WriteFile(SettingsFolder() / "Subject.zv3", "S-earlier");
   }
 
-  std::string ProgramFolder() const { return m_root.Slashed() + "lab study/"; }
+  std::string ProgramFolder() const { return m_root.Slashed() + test_support::Native("lab study/"); }
   std::string ProgramPath() const { return ProgramFolder() + "study-launcher"; }
   fs::path SettingsFolder() const { return fs::path(ProgramFolder()) / "ZVData" / "settings"; }
   std::string SettingsHandOff() const { return ReadFile(SettingsFolder() / "Settings.zv3"); }
@@ -38,9 +38,7 @@ class LaunchSequence : public ::testing::Test {
   }
 
   // The page as the desktop is asked to open it.
-  std::string PageUrl(const std::string& page) const {
-    return "file://" + m_root.Slashed() + "lab%20study/ZVData/" + page;
-  }
+  std::string PageUrl(const std::string& page) const { return m_root.Url() + "lab%20study/ZVData/" + page; }
 
   Session& RunFromCommandLine(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), ProgramPath());
@@ -114,9 +112,9 @@ TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
     std::string settingsPath;
   };
   const Case cases[] = {
-      {elsewhere, SettingsFolder().string() + "/" + elsewhere},
-      {"", SettingsFolder().string() + "/"},  // the settings folder itself
-      {"missing.txt", SettingsFolder().string() + "/missing.txt"},
+      {elsewhere, SettingsFolder().string() + test_support::Native("/") + elsewhere},
+      {"", SettingsFolder().string() + test_support::Native("/")},  // the settings folder itself
+      {"missing.txt", SettingsFolder().string() + test_support::Native("/missing.txt")},
   };
   for (const Case& c : cases) {
     CurrentSession() = Session{};
@@ -135,24 +133,29 @@ TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
 TEST_F(LaunchSequence, CommandLineReportsASettingsHandOffThatCannotBeWritten) {
   struct Case {
     const char* why;
-    std::function<void()> arrange;
+    std::function<bool()> arrange;  // false where the system cannot arrange it
   };
   const Case cases[] = {
-      {"no settings folder", [&] { fs::remove_all(SettingsFolder()); }},
+      {"no settings folder",
+       [&] {
+         fs::remove_all(SettingsFolder());
+         return true;
+       }},
       {"hand-off path is a folder",
        [&] {
          fs::remove(SettingsFolder() / "Settings.zv3");
          fs::create_directory(SettingsFolder() / "Settings.zv3");
+         return true;
        }},
       {"disk full",
        [&] {
          fs::remove(SettingsFolder() / "Settings.zv3");
-         fs::create_symlink("/dev/full", SettingsFolder() / "Settings.zv3");
+         return test_support::LinkToFullDisk(SettingsFolder() / "Settings.zv3");
        }},
   };
   for (const Case& c : cases) {
     SetUp();
-    c.arrange();
+    if (!c.arrange()) continue;
     Session& run = RunFromCommandLine({"demo.txt"});
     ASSERT_EQ(run.messageBoxes.size(), 1U) << c.why;
     EXPECT_EQ(run.messageBoxes[0].text, "Couldn't open Output Settings file") << c.why;
@@ -249,7 +252,7 @@ TEST_F(LaunchSequence, InteractiveReportsASubjectHandOffThatCannotBeWritten) {
     const fs::path subject = SettingsFolder() / "Subject.zv3";
     fs::remove_all(subject);
     if (*target) {
-      fs::create_symlink(target, subject);
+      if (!test_support::LinkToFullDisk(subject)) continue;
     } else {
       fs::create_directory(subject);
     }

@@ -2,17 +2,15 @@
 // own, because it counts every allocation made through operator new.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <new>
-#include <thread>
 
+#include "endless_pipe.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
 
@@ -68,21 +66,11 @@ TEST(LookupBounds, HoldsAFixedAmountWhateverTheFileSize) {
 
 // A pipe that never ends: a lookup that read on past the value would wait forever.
 TEST(LookupBounds, StopsReadingOnceTheValueIsKnown) {
-  TempFolder folder;
-  const std::string pipe = (folder.Path() / "endless").string();
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  std::signal(SIGPIPE, SIG_IGN);  // the writer outlives the reader when the lookup is right
-  std::promise<void> finished;
-  std::thread writer([&] {
-    std::ofstream out(pipe, std::ios::binary);
-    out << "title,Demo\r\nstart page,intro.htm\r\n" << std::string(1 << 20, 'x') << std::flush;
-    finished.get_future().wait();  // keeps the pipe open until the test is over
-  });
-  auto lookup = std::async(std::launch::async, [&] { return FindStartPage(pipe); });
+  test_support::EndlessPipe pipe("title,Demo\r\nstart page,intro.htm\r\n" + std::string(1 << 20, 'x'));
+  auto lookup = std::async(std::launch::async, [&] { return FindStartPage(pipe.Path()); });
   const bool returned = lookup.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   EXPECT_TRUE(returned) << "the lookup kept reading after the value";
-  finished.set_value();  // the pipe ends, so even a lookup that read on returns
-  writer.join();
+  pipe.End();  // even a lookup that read on returns now
   EXPECT_EQ(lookup.get().value, "intro.htm");
 }
 

@@ -6,9 +6,21 @@
 #include "test_support.h"
 
 using namespace study_data;
+using test_support::Native;
 using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
+
+// The paths in the tables are written with "/"; each system reads them with
+// its own separator.
+bool SeparatorIs(char separator) { return platform::kPathSeparator == separator; }
+
+// The root of a file system as this system writes it, and as a file URL.
+struct Root {
+  std::string path;
+  std::string url;
+};
+Root FileSystemRoot() { return SeparatorIs('\\') ? Root{"D:\\", "file:///D:/"} : Root{"/", "file:///"}; }
 
 TEST(Folders, AreDerivedFromTheProgramPath) {
   struct Case {
@@ -24,66 +36,74 @@ TEST(Folders, AreDerivedFromTheProgramPath) {
       {"", "./"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GetProgramFolder(c.programPath), c.programFolder) << c.programPath;
-    EXPECT_EQ(GetSettingsFolder(c.programFolder), std::string(c.programFolder) + "ZVData/settings/");
+    EXPECT_EQ(GetProgramFolder(Native(c.programPath)), Native(c.programFolder)) << c.programPath;
+    EXPECT_EQ(GetSettingsFolder(Native(c.programFolder)), Native(std::string(c.programFolder) + "ZVData/settings/"));
   }
 }
 
 TEST(Folders, FileNameIsTheLastComponent) {
-  EXPECT_EQ(GetFileName("/home/lab/settings/demo.txt"), "demo.txt");
+  EXPECT_EQ(GetFileName(Native("/home/lab/settings/demo.txt")), "demo.txt");
   EXPECT_EQ(GetFileName("demo.txt"), "demo.txt");
-  EXPECT_EQ(GetFileName("/home/lab/my study.txt"), "my study.txt");
+  EXPECT_EQ(GetFileName(Native("/home/lab/my study.txt")), "my study.txt");
 }
 
 // The value is a URL reference relative to the data folder, written by hand.
 TEST(StartPageUrl, ReadsTheValueAsABrowserReadsAReference) {
   struct Case {
     const char* value;
-    const char* url;
+    const char* url;  // after the study folder's URL
   };
   const Case cases[] = {
-      {"intro.htm", "file:///srv/study/ZVData/intro.htm"},
-      {"pages\\intro.htm", "file:///srv/study/ZVData/pages/intro.htm"},
-      {"intro.htm#part2", "file:///srv/study/ZVData/intro.htm#part2"},
-      {"intro.htm?lang=de", "file:///srv/study/ZVData/intro.htm?lang=de"},
-      {"pages\\intro.htm?a=1&b=/x?#top", "file:///srv/study/ZVData/pages/intro.htm?a=1&b=/x?#top"},
-      {"intro.htm?path=a\\b", "file:///srv/study/ZVData/intro.htm?path=a%5Cb"},
-      {"a#b#c", "file:///srv/study/ZVData/a#b%23c"},
-      {"my%20page.htm", "file:///srv/study/ZVData/my%20page.htm"},
-      {"my page.htm  ", "file:///srv/study/ZVData/my%20page.htm%20%20"},
-      {"100%.htm", "file:///srv/study/ZVData/100%25.htm"},
-      {"%zz%4", "file:///srv/study/ZVData/%25zz%254"},
-      {"\xC3\x84rger.htm", "file:///srv/study/ZVData/%C3%84rger.htm"},
-      {"\xE4.htm", "file:///srv/study/ZVData/%E4.htm"},  // not UTF-8: the byte as it is
-      {"<b> \"{|}^`.htm", "file:///srv/study/ZVData/%3Cb%3E%20%22%7B%7C%7D%5E%60.htm"},
-      {"$(x);y&'z'=1,2.htm", "file:///srv/study/ZVData/$(x);y&'z'=1,2.htm"},
-      {"./intro.htm", "file:///srv/study/ZVData/intro.htm"},
-      {"pages/./../intro.htm", "file:///srv/study/ZVData/intro.htm"},
-      {"../shared/intro.htm", "file:///srv/study/shared/intro.htm"},
-      {"", "file:///srv/study/ZVData/"},
+      {"intro.htm", "ZVData/intro.htm"},
+      {"pages\\intro.htm", "ZVData/pages/intro.htm"},
+      {"intro.htm#part2", "ZVData/intro.htm#part2"},
+      {"intro.htm?lang=de", "ZVData/intro.htm?lang=de"},
+      {"pages\\intro.htm?a=1&b=/x?#top", "ZVData/pages/intro.htm?a=1&b=/x?#top"},
+      {"intro.htm?path=a\\b", "ZVData/intro.htm?path=a%5Cb"},
+      {"a#b#c", "ZVData/a#b%23c"},
+      {"my%20page.htm", "ZVData/my%20page.htm"},
+      {"my page.htm  ", "ZVData/my%20page.htm%20%20"},
+      {"100%.htm", "ZVData/100%25.htm"},
+      {"%zz%4", "ZVData/%25zz%254"},
+      {"\xC3\x84rger.htm", "ZVData/%C3%84rger.htm"},
+      {"\xE4.htm", "ZVData/%E4.htm"},  // not UTF-8: the byte as it is
+      {"<b> \"{|}^`.htm", "ZVData/%3Cb%3E%20%22%7B%7C%7D%5E%60.htm"},
+      {"$(x);y&'z'=1,2.htm", "ZVData/$(x);y&'z'=1,2.htm"},
+      {"./intro.htm", "ZVData/intro.htm"},
+      {"pages/./../intro.htm", "ZVData/intro.htm"},
+      {"../shared/intro.htm", "shared/intro.htm"},
+      {"", "ZVData/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl("/srv/study/", c.value), c.url) << c.value;
+  const Root root = FileSystemRoot();
+  for (const Case& c : cases)
+    EXPECT_EQ(BuildStartPageUrl(root.path + Native("srv/study/"), c.value), root.url + "srv/study/" + c.url) << c.value;
 }
 
 TEST(StartPageUrl, EscapesEverythingAFolderNameHolds) {
   struct Case {
-    const char* folder;
-    const char* url;
+    const char* folder;    // below the root
+    const char* url;       // after the root's URL
+    char onlyWith = '\0';  // the separator of the systems the row is for, if not all
   };
   const Case cases[] = {
-      {"/srv/lab study/", "file:///srv/lab%20study/ZVData/intro.htm"},
-      {"/srv/a#1/", "file:///srv/a%231/ZVData/intro.htm"},
-      {"/srv/100%/", "file:///srv/100%25/ZVData/intro.htm"},
-      {"/srv/why?/", "file:///srv/why%3F/ZVData/intro.htm"},
-      {"/srv/%41/", "file:///srv/%2541/ZVData/intro.htm"},
-      {"/srv/\xC3\x9C"
+      {"srv/lab study/", "srv/lab%20study/ZVData/intro.htm"},
+      {"srv/a#1/", "srv/a%231/ZVData/intro.htm"},
+      {"srv/100%/", "srv/100%25/ZVData/intro.htm"},
+      {"srv/why?/", "srv/why%3F/ZVData/intro.htm"},
+      {"srv/%41/", "srv/%2541/ZVData/intro.htm"},
+      {"srv/\xC3\x9C"
        "bung/",
-       "file:///srv/%C3%9Cbung/ZVData/intro.htm"},
-      {"/srv/back\\slash/", "file:///srv/back%5Cslash/ZVData/intro.htm"},  // a name, not a separator
-      {"/srv/./study//", "file:///srv/study/ZVData/intro.htm"},
-      {"/", "file:///ZVData/intro.htm"},
+       "srv/%C3%9Cbung/ZVData/intro.htm"},
+      {"srv/back\\slash/", "srv/back%5Cslash/ZVData/intro.htm", '/'},  // a name, not a separator
+      {"srv/back\\slash/", "srv/back/slash/ZVData/intro.htm", '\\'},
+      {"srv/./study//", "srv/study/ZVData/intro.htm"},
+      {"", "ZVData/intro.htm"},
   };
-  for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl(c.folder, "intro.htm"), c.url) << c.folder;
+  const Root root = FileSystemRoot();
+  for (const Case& c : cases) {
+    if (c.onlyWith && !SeparatorIs(c.onlyWith)) continue;
+    EXPECT_EQ(BuildStartPageUrl(root.path + Native(c.folder), "intro.htm"), root.url + c.url) << c.folder;
+  }
 }
 
 // The program started by a relative path from a working folder reached through
@@ -93,7 +113,9 @@ TEST(StartPageUrl, RelativeFoldersAreTakenFromThePhysicalWorkingFolder) {
   const std::filesystem::path root = std::filesystem::canonical(folder.Path());
   std::filesystem::create_directories(root / "real" / "lab");
   std::filesystem::create_directories(root / "real" / "study");
-  std::filesystem::create_directory_symlink(root / "real" / "lab", root / "lab-link");
+  std::error_code noLinks;
+  std::filesystem::create_directory_symlink(root / "real" / "lab", root / "lab-link", noLinks);
+  if (noLinks) GTEST_SKIP() << "no symbolic links here: " << noLinks.message();
   std::filesystem::create_directory_symlink(root / "real" / "study", root / "real" / "lab" / "study-link");
   const std::string base = "file://" + root.string();
 

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "study_data/platform.h"
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -27,7 +29,12 @@ class TempFolder {
 
   const fs::path& Path() const { return m_path; }
   // The folder as the launcher writes folders: ending in a separator.
-  std::string Slashed() const { return m_path.string() + "/"; }
+  std::string Slashed() const { return m_path.string() + study_data::platform::kPathSeparator; }
+  // The folder as a file URL, ending in a slash ("file:///C:/..." on Windows).
+  std::string Url() const {
+    const std::string path = m_path.generic_string();
+    return "file://" + std::string(path.front() == '/' ? "" : "/") + path + "/";
+  }
 
  private:
   fs::path m_path;
@@ -44,6 +51,22 @@ class WorkingFolder {
  private:
   fs::path m_previous;
 };
+
+// A path written with "/" as this system writes it, with its own separator.
+inline std::string Native(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = study_data::platform::kPathSeparator;
+  return path;
+}
+
+// Makes path a symbolic link to a disk that is always full; false where the
+// system has no such disk or the program cannot make links.
+inline bool LinkToFullDisk(const fs::path& path) {
+  if (!fs::exists("/dev/full")) return false;
+  std::error_code failed;
+  fs::create_symlink("/dev/full", path, failed);
+  return !failed;
+}
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());

@@ -1,0 +1,36 @@
+# The program's Windows resources. The dialog templates and icons are written
+# from res/resources.cpp and res/app_icon.xpm by a small tool built for this
+# machine, so that the resource script cannot drift from the table the other
+# platforms lay their windows out from.
+
+find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+
+set(resource_out ${CMAKE_CURRENT_BINARY_DIR}/windows_resources)
+file(MAKE_DIRECTORY ${resource_out})
+set(resource_writer ${resource_out}/resource_writer)
+set(resource_writer_sources
+  ${PROJECT_SOURCE_DIR}/res/windows/resource_writer.cpp
+  ${PROJECT_SOURCE_DIR}/res/resources.cpp)
+add_custom_command(OUTPUT ${resource_writer}
+  COMMAND ${HOST_CXX} -std=c++17 -O1 -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/res
+          ${resource_writer_sources} -o ${resource_writer}
+  DEPENDS ${resource_writer_sources}
+          ${PROJECT_SOURCE_DIR}/res/windows/xpm_image.h
+          ${PROJECT_SOURCE_DIR}/res/app_icon.xpm
+          ${PROJECT_SOURCE_DIR}/res/resource.h
+          ${PROJECT_SOURCE_DIR}/src/framework/dialog_template.h
+  COMMENT "Building the resource writer for this machine")
+add_custom_command(OUTPUT ${resource_out}/table_resources.rc ${resource_out}/icon_128.ico
+  COMMAND ${resource_writer} ${resource_out}
+  DEPENDS ${resource_writer}
+  COMMENT "Writing the dialog and icon resources from the resource table")
+# For other programs that show the dialog, such as the backend's tests.
+add_custom_target(table_resources DEPENDS ${resource_out}/table_resources.rc ${resource_out}/icon_128.ico)
+set(TABLE_RESOURCES_RC ${resource_out}/table_resources.rc)
+
+set(MANIFEST_FILE ${resource_out}/study-launcher.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/res/windows/study-launcher.manifest.in ${MANIFEST_FILE} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/res/windows/study-launcher.rc.in ${resource_out}/study-launcher.rc @ONLY)
+set_source_files_properties(${resource_out}/study-launcher.rc PROPERTIES OBJECT_DEPENDS ${MANIFEST_FILE})
+
+target_sources(study-launcher PRIVATE ${resource_out}/study-launcher.rc ${resource_out}/table_resources.rc)

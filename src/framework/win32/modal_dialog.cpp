@@ -1,0 +1,146 @@
+#include "modal_dialog.h"
+
+#include "wide_text.h"
+
+namespace fw {
+namespace win32 {
+namespace {
+
+HINSTANCE ProgramModule() { return GetModuleHandleW(nullptr); }
+
+struct IconSearch {
+  fw::HICON icon;
+  int number;
+};
+
+BOOL CALLBACK CheckIconResource(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR search) {
+  auto* wanted = reinterpret_cast<IconSearch*>(search);
+  if (!IS_INTRESOURCE(name)) return TRUE;
+  const int number = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+  if (FindIcon(number) != wanted->icon) return TRUE;
+  wanted->number = number;
+  return FALSE;
+}
+
+// The number of the icon resource that the program's table hands out as
+// icon: the table and the compiled resources share their numbers.
+int IconResourceNumber(fw::HICON icon) {
+  IconSearch search{icon, 0};
+  EnumResourceNamesW(ProgramModule(), RT_GROUP_ICON, CheckIconResource, reinterpret_cast<LONG_PTR>(&search));
+  return search.number;
+}
+
+}  // namespace
+
+int ModalDialog::Run(int templateId) {
+  const INT_PTR result = DialogBoxParamW(ProgramModule(), MAKEINTRESOURCEW(templateId), nullptr, Procedure,
+                                         reinterpret_cast<LPARAM>(this));
+  return static_cast<int>(result);
+}
+
+INT_PTR CALLBACK ModalDialog::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* dialog = reinterpret_cast<ModalDialog*>(lParam);
+    dialog->m_window = window;
+    SetWindowLongPtrW(window, DWLP_USER, lParam);
+  }
+  auto* dialog = reinterpret_cast<ModalDialog*>(GetWindowLongPtrW(window, DWLP_USER));
+  return dialog ? dialog->Handle(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR ModalDialog::Handle(UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      // TRUE: the dialog manager puts the focus on the first tab stop.
+      return m_events.HandleInitDialog(*this) ? TRUE : FALSE;
+    case WM_COMMAND:
+      return HandleCommand(wParam);
+    case WM_CLOSE:  // the close box and Alt+F4
+      Command(IDCANCEL);
+      return TRUE;
+    case WM_PAINT:
+      return PaintMinimized() ? TRUE : FALSE;
+    case WM_QUERYDRAGICON:  // returned as it is, not through DWLP_MSGRESULT
+      return reinterpret_cast<INT_PTR>(m_largeIcon.get());
+    case WM_HELP:  // F1: no help file belongs to the program
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+INT_PTR ModalDialog::HandleCommand(WPARAM wParam) {
+  const int id = LOWORD(wParam);
+  switch (HIWORD(wParam)) {
+    case BN_CLICKED:  // also Enter (the default button) and Escape (IDCANCEL)
+      Command(id);
+      return TRUE;
+    case EN_CHANGE:  // typing in a field: nothing to do until OK
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// A minimized dialog shows its icon, centred in the client area.
+bool ModalDialog::PaintMinimized() {
+  if (!IsIconic(m_window)) return false;
+  const PaintScope paint(m_window);
+  SendMessageW(m_window, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.Dc()), 0);
+  RECT client{};
+  GetClientRect(m_window, &client);
+  const int left = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int top = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  if (m_largeIcon) DrawIcon(paint.Dc(), left, top, m_largeIcon.get());
+  return true;
+}
+
+void ModalDialog::Command(int id) {
+  if (!m_ended) m_events.HandleCommand(*this, id);
+}
+
+std::string ModalDialog::ItemText(int id) const {
+  const HWND item = GetDlgItem(m_window, id);
+  if (!item) return {};
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
+  return Utf8(text);
+}
+
+void ModalDialog::SetItemText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, Wide(text).c_str()); }
+
+// The field counts UTF-16 units, which are characters for all but the rarest.
+void ModalDialog::LimitItemText(int id, int maxChars) {
+  SendDlgItemMessageW(m_window, id, EM_LIMITTEXT, static_cast<WPARAM>(maxChars), 0);
+}
+
+// Through the dialog manager, so that the default button follows the focus.
+void ModalDialog::FocusItem(int id) {
+  const HWND item = GetDlgItem(m_window, id);
+  if (item) SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(item), TRUE);
+}
+
+// Each size from its own image of the icon resource, rather than one scaled.
+void ModalDialog::SetIcon(fw::HICON icon, bool large) {
+  const int number = icon ? IconResourceNumber(icon) : 0;
+  if (number == 0) return;
+  const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
+  IconHandle& held = large ? m_largeIcon : m_smallIcon;
+  held.reset(static_cast<::HICON>(LoadImageW(ProgramModule(), MAKEINTRESOURCEW(number), IMAGE_ICON, size, size, 0)));
+  SendMessageW(m_window, WM_SETICON, large ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(held.get()));
+}
+
+void ModalDialog::End(int result) {
+  if (m_ended) return;
+  m_ended = true;
+  EndDialog(m_window, result);
+}
+
+}  // namespace win32
+
+int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
+  win32::ModalDialog window(events);
+  return window.Run(dialog.id);
+}
+
+}  // namespace fw

@@ -1,0 +1,34 @@
+#pragma once
+
+// Owning guards for the native handles this backend makes. Inside namespace
+// fw, HICON is the framework's icon; the system's is ::HICON.
+
+#include <memory>
+#include <type_traits>
+
+#include "windows_api.h"
+
+namespace fw::win32 {
+
+struct IconDestroy {
+  void operator()(::HICON icon) const { DestroyIcon(icon); }
+};
+using IconHandle = std::unique_ptr<std::remove_pointer_t<::HICON>, IconDestroy>;
+
+// A window's device context for painting, between BeginPaint and EndPaint.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) : m_window(window), m_dc(BeginPaint(window, &m_paint)) {}
+  ~PaintScope() { EndPaint(m_window, &m_paint); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+
+  HDC Dc() const { return m_dc; }
+
+ private:
+  HWND m_window;
+  PAINTSTRUCT m_paint{};
+  HDC m_dc;
+};
+
+}  // namespace fw::win32

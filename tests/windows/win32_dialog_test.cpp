@@ -1,0 +1,183 @@
+// The Windows backend's dialog in a real window under Wine: the dialog
+// resource it runs, data exchange, the field's limit, the icons, and which
+// messages reach the dialog object.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/win32/modal_dialog.h"
+#include "resource.h"
+
+namespace {
+
+using fw::NativeDialog;
+
+// A dialog object that hands the window to the test and records the commands
+// it is given; it ends the dialog on OK and Cancel, as CDialog does.
+class Events final : public fw::DialogEvents {
+ public:
+  std::function<void(NativeDialog&, HWND)> onInit;
+  std::function<void(NativeDialog&, HWND)> onShown;  // once the dialog is on screen
+  std::vector<int> commands;
+
+  bool HandleInitDialog(NativeDialog& window) override {
+    m_window = &window;
+    m_hwnd = dynamic_cast<fw::win32::ModalDialog&>(window).Window();
+    if (onInit) onInit(window, m_hwnd);
+    if (onShown) SetTimer(m_hwnd, reinterpret_cast<UINT_PTR>(this), 100, Shown);
+    return true;
+  }
+
+  void HandleCommand(NativeDialog& window, int id) override {
+    commands.push_back(id);
+    if (id == IDOK || id == IDCANCEL) window.End(id);
+  }
+
+ private:
+  static void CALLBACK Shown(HWND hwnd, UINT, UINT_PTR self, DWORD) {
+    KillTimer(hwnd, self);
+    auto* events = reinterpret_cast<Events*>(self);
+    events->onShown(*events->m_window, hwnd);
+  }
+
+  NativeDialog* m_window = nullptr;
+  HWND m_hwnd = nullptr;
+};
+
+int ShowDialog(Events& events) { return fw::RunModalDialog(*fw::FindDialogTemplate(IDD_SUBJECT_ID), events); }
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[256] = L"";
+  GetWindowTextW(window, text, 256);
+  return text;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[64] = L"";
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+SIZE IconSize(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return {0, 0};
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return {bitmap.bmWidth, bitmap.bmHeight};
+}
+
+TEST(Win32Dialog, RunsTheDialogResourceLaidOutAsTheTemplate) {
+  const fw::DialogTemplate& dialog = *fw::FindDialogTemplate(IDD_SUBJECT_ID);
+  Events events;
+  events.onShown = [&](NativeDialog& window, HWND hwnd) {
+    EXPECT_EQ(WindowText(hwnd), L"Subject ID");
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), DWORD{WS_POPUP | WS_CAPTION | WS_SYSMENU});
+    EXPECT_EQ(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), 0U);
+    EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+
+    // Each control where the template puts it, in dialog units of the dialog's font.
+    const wchar_t* const classes[] = {L"Button", L"Button", L"Static", L"Edit"};
+    HWND control = GetWindow(hwnd, GW_CHILD);
+    for (std::size_t i = 0; i < dialog.controls.size(); ++i, control = GetWindow(control, GW_HWNDNEXT)) {
+      ASSERT_NE(control, nullptr) << "control " << i;
+      const fw::ControlTemplate& expected = dialog.controls[i];
+      EXPECT_EQ(ClassName(control), classes[i]);
+      EXPECT_EQ(GetDlgCtrlID(control), expected.id);
+      // Position and size each turn from dialog units into pixels on their own.
+      RECT wanted = {expected.rect.x, expected.rect.y, expected.rect.cx, expected.rect.cy};
+      MapDialogRect(hwnd, &wanted);
+      RECT actual{};
+      GetWindowRect(control, &actual);
+      MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&actual), 2);
+      EXPECT_EQ(actual.left, wanted.left) << "control " << i;
+      EXPECT_EQ(actual.top, wanted.top) << "control " << i;
+      EXPECT_EQ(actual.right - actual.left, wanted.right) << "control " << i;
+      EXPECT_EQ(actual.bottom - actual.top, wanted.bottom) << "control " << i;
+    }
+
+    // The focus starts on OK, and Tab goes OK, Cancel, the field, OK.
+    EXPECT_EQ(GetFocus(), GetDlgItem(hwnd, IDOK));
+    HWND stop = GetDlgItem(hwnd, IDOK);
+    for (const int next : {IDCANCEL, IDC_SUBJECT_ID, IDOK}) {
+      stop = GetNextDlgTabItem(hwnd, stop, FALSE);
+      EXPECT_EQ(stop, GetDlgItem(hwnd, next));
+    }
+    window.End(IDCANCEL);
+  };
+  EXPECT_EQ(ShowDialog(events), IDCANCEL);
+}
+
+TEST(Win32Dialog, ExchangesUtf8TextAndLimitsTheFieldInCharacters) {
+  Events events;
+  events.onShown = [&](NativeDialog& window, HWND hwnd) {
+    window.SetItemText(IDC_SUBJECT_ID, "J\xC3\xBCrgen \xCE\xA9");
+    EXPECT_EQ(WindowText(GetDlgItem(hwnd, IDC_SUBJECT_ID)), L"J\u00FCrgen \u03A9");
+    EXPECT_EQ(window.ItemText(IDC_SUBJECT_ID), "J\xC3\xBCrgen \xCE\xA9");
+
+    window.SetItemText(IDC_SUBJECT_ID, "");
+    window.LimitItemText(IDC_SUBJECT_ID, 50);
+    const HWND field = GetDlgItem(hwnd, IDC_SUBJECT_ID);
+    EXPECT_EQ(SendMessageW(field, EM_GETLIMITTEXT, 0, 0), 50);
+    for (int i = 0; i < 60; ++i) SendMessageW(field, WM_CHAR, i % 2 ? L'\u00FC' : L'x', 0);  // typing
+    EXPECT_EQ(window.ItemText(IDC_SUBJECT_ID).size(), 75U);  // 50 characters, 25 of them two bytes
+
+    window.FocusItem(IDC_SUBJECT_ID);
+    EXPECT_EQ(GetFocus(), field);
+    window.End(IDOK);
+  };
+  EXPECT_EQ(ShowDialog(events), IDOK);
+  EXPECT_EQ(events.commands, std::vector<int>{}) << "typing in the field is no command";
+}
+
+TEST(Win32Dialog, ShowsTheIconsOfTheIconResource) {
+  Events events;
+  events.onInit = [&](NativeDialog& window, HWND) {
+    window.SetIcon(fw::FindIcon(IDR_MAINFRAME), true);
+    window.SetIcon(fw::FindIcon(IDR_MAINFRAME), false);
+  };
+  events.onShown = [&](NativeDialog& window, HWND hwnd) {
+    const auto large = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));
+    const auto small = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0));
+    EXPECT_EQ(IconSize(large).cx, GetSystemMetrics(SM_CXICON));
+    EXPECT_EQ(IconSize(small).cx, GetSystemMetrics(SM_CXSMICON));
+    // Dragging the minimized dialog shows the large icon.
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_QUERYDRAGICON, 0, 0)), large);
+    window.End(IDCANCEL);
+  };
+  ShowDialog(events);
+}
+
+// The dialog manager's keys and the close box reach the dialog object as the
+// commands OK and Cancel; F1 reaches nothing.
+TEST(Win32Dialog, KeysAndTheCloseBoxBecomeCommands) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> act;
+    std::vector<int> commands;
+  };
+  const Case cases[] = {
+      {"Enter on OK", [](HWND hwnd) { PostMessageW(GetDlgItem(hwnd, IDOK), WM_KEYDOWN, VK_RETURN, 0); }, {IDOK}},
+      {"Escape", [](HWND hwnd) { PostMessageW(GetDlgItem(hwnd, IDOK), WM_KEYDOWN, VK_ESCAPE, 0); }, {IDCANCEL}},
+      {"close box", [](HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }, {IDCANCEL}},
+      {"F1, then Escape",
+       [](HWND hwnd) {
+         PostMessageW(GetDlgItem(hwnd, IDOK), WM_KEYDOWN, VK_F1, 0);
+         PostMessageW(GetDlgItem(hwnd, IDOK), WM_KEYDOWN, VK_ESCAPE, 0);
+       },
+       {IDCANCEL}},
+  };
+  for (const Case& c : cases) {
+    Events events;
+    events.onShown = [&](NativeDialog&, HWND hwnd) { c.act(hwnd); };
+    EXPECT_EQ(ShowDialog(events), c.commands.back()) << c.what;
+    EXPECT_EQ(events.commands, c.commands) << c.what;
+  }
+}
+
+}  // namespace

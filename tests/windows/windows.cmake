@@ -1,0 +1,111 @@
+# Tests of the Windows programs. Included from tests/CMakeLists.txt in a
+# Windows build; the suites shared with Linux follow it there.
+#
+# The program's resources and imports are read straight out of the built .exe
+# by a tool built for this machine, on every machine. The suites that run
+# Windows code (the unit tests, the Windows flavour of the study data, and the
+# program in real windows) run under Wine where it can run this architecture:
+# 64-bit programs run wherever Wine does, but some machines refuse every 32-bit
+# program ("Exec format error"), and there those suites are reported skipped.
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(WINE_ARCH win64)
+  set(wine_loader /usr/lib/wine/wine64)
+else()
+  set(WINE_ARCH win32)
+  set(wine_loader /usr/lib/wine/wine)
+endif()
+# The test command probes once and says; a build of its own probes here.
+if(NOT DEFINED WINDOWS_SUITES_UNDER_WINE)
+  execute_process(COMMAND ${wine_loader} --version RESULT_VARIABLE wine_status OUTPUT_QUIET ERROR_QUIET)
+  if(wine_status EQUAL 0)
+    set(WINDOWS_SUITES_UNDER_WINE ON)
+  else()
+    set(WINDOWS_SUITES_UNDER_WINE OFF)
+  endif()
+endif()
+if(NOT WINDOWS_SUITES_UNDER_WINE)
+  message(STATUS "${wine_loader} cannot run on this machine: ${WINE_ARCH} programs are only read, not run")
+endif()
+
+# Read straight out of the built program: its dialog, icon and version
+# records against the resource table, its subsystem and the DLLs it needs.
+find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+set(program_check ${CMAKE_CURRENT_BINARY_DIR}/program_check)
+set(program_check_sources
+  ${CMAKE_CURRENT_SOURCE_DIR}/windows/program_check.cpp
+  ${PROJECT_SOURCE_DIR}/res/resources.cpp)
+add_custom_command(OUTPUT ${program_check}
+  COMMAND ${HOST_CXX} -std=c++17 -O1 -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/res
+          -I${PROJECT_SOURCE_DIR}/res/windows ${program_check_sources} -o ${program_check}
+  DEPENDS ${program_check_sources}
+          ${PROJECT_SOURCE_DIR}/res/windows/xpm_image.h
+          ${PROJECT_SOURCE_DIR}/res/app_icon.xpm
+          ${PROJECT_SOURCE_DIR}/res/resource.h
+          ${PROJECT_SOURCE_DIR}/src/framework/dialog_template.h
+  COMMENT "Building the program check for this machine")
+add_custom_target(program_check ALL DEPENDS ${program_check})
+foreach(check IN ITEMS dialog icon version program)
+  add_test(NAME ${WINE_ARCH}.exe.${check}
+    COMMAND ${program_check} ${check} $<TARGET_FILE:study-launcher> ${WINE_ARCH} ${PROJECT_VERSION})
+endforeach()
+
+if(NOT WINDOWS_SUITES_UNDER_WINE)
+  add_test(NAME ${WINE_ARCH}.suites_under_wine
+    COMMAND sh -c "echo 'Wine cannot run ${WINE_ARCH} programs on this machine (${wine_loader}): the unit tests and the end-to-end runs of this build did not run.'; exit 77")
+  set_tests_properties(${WINE_ARCH}.suites_under_wine PROPERTIES SKIP_RETURN_CODE 77)
+  return()
+endif()
+
+# GoogleTest from the sources Debian ships, built like the tests, without the
+# project's warning flags, which are not its own.
+get_directory_property(project_compile_options COMPILE_OPTIONS)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+set_directory_properties(PROPERTIES COMPILE_OPTIONS "${project_compile_options}")
+
+# Every test program built here runs under Wine, in one prefix per
+# architecture that all tests share; listing a program's tests runs it too,
+# at test time rather than while building.
+set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh ${WINE_ARCH} ${WINE_PREFIX})
+# Made while building, as making it takes longer than listing a program's tests may.
+add_custom_command(OUTPUT ${WINE_PREFIX}/.made-for-tests
+  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh
+  COMMENT "Making the Wine prefix the tests run in")
+add_custom_target(wine_prefix ALL DEPENDS ${WINE_PREFIX}/.made-for-tests)
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+include(GoogleTest)
+
+# What only Windows has: backslashes, ".\", the code page, text from Windows editors.
+add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
+link_launcher(windows_unit_tests scripted)
+target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main)
+gtest_discover_tests(windows_unit_tests PROPERTIES TIMEOUT 60)
+
+# The backend's dialog in a real window: the dialog and icon resources are
+# compiled into the test program as into the launcher.
+set_source_files_properties(${TABLE_RESOURCES_RC} PROPERTIES GENERATED TRUE)
+add_executable(win32_dialog_tests windows/win32_dialog_test.cpp ${TABLE_RESOURCES_RC})
+add_dependencies(win32_dialog_tests table_resources)
+link_launcher(win32_dialog_tests win32)
+target_link_libraries(win32_dialog_tests PRIVATE GTest::gtest_main)
+target_compile_definitions(win32_dialog_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+gtest_discover_tests(win32_dialog_tests PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
+
+# The program in real windows under Xvfb, driven with xdotool; one CTest entry
+# per scenario.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh)
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh windows_scenario_lines REGEX "^scenario_[a-z_]+\\(\\)")
+foreach(line IN LISTS windows_scenario_lines)
+  string(REGEX REPLACE "^scenario_([a-z_]+)\\(\\).*" "\\1" scenario "${line}")
+  add_test(NAME ${WINE_ARCH}.e2e.${scenario} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh ${scenario})
+  set_tests_properties(${WINE_ARCH}.e2e.${scenario} PROPERTIES
+    ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
+    RESOURCE_LOCK display
+    TIMEOUT 180)
+endforeach()
