@@ -6,7 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
 scripts/build.sh -DBUILD_TESTING=ON
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j2
+# The tests come and go one after another; a server that reset itself each
+# time its last client left would refuse whichever came in during the reset.
+screen=(-s "-screen 0 1280x1024x24 -noreset")
+xvfb-run -a "${screen[@]}" ctest --test-dir build --output-on-failure -j2
 
 # Wine's 64-bit loader runs 64-bit programs wherever Wine runs. Some machines
 # refuse all 32-bit code ("Exec format error"), and there Wine's 32-bit loader
@@ -31,8 +34,8 @@ stop_wine() {
   WINEPREFIX="$PWD/build-windows/wine-prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
 trap stop_wine EXIT
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows-x64 -j2
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j2
+xvfb-run -a "${screen[@]}" ctest --preset windows-x64 -j2
+xvfb-run -a "${screen[@]}" ctest --preset windows -j2
 
 # The downloads a lab uses build, and each holds a ready study folder.
 scripts/package.sh
