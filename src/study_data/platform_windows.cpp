@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform.h"
+#include "utf8.h"
 
 namespace study_data::platform {
 namespace {
@@ -18,41 +19,12 @@ void UseTheSystemCodePage() {
   (void)set;
 }
 
-// One character of UTF-8 at text[at], moved past; invalid bytes give the
-// replacement character, so that they come out as '?'.
-char32_t NextCodePoint(const std::string& text, std::size_t& at) {
-  constexpr char32_t kInvalid = 0xFFFD;
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  int following = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-  if (following < 0 || lead > 0xF4) return kInvalid;
-  char32_t point = lead & (0x3F >> following);
-  for (; following > 0; --following) {
-    if (at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) return kInvalid;
-    point = (point << 6) | (static_cast<unsigned char>(text[at++]) & 0x3F);
-  }
-  return point;
-}
-
 // Some runtimes give a look-alike for a character the code page lacks ("a"
 // for "\u0101"); only bytes that read back as the character stand for it.
 bool ReadsBackAs(const char* bytes, int length, char32_t point) {
   wchar_t back = 0;
   const int read = std::mbtowc(&back, bytes, static_cast<std::size_t>(length));
   return (read == length || (point == 0 && read == 0)) && static_cast<char32_t>(back) == point;
-}
-
-void AppendUtf8(std::string& out, char32_t point) {
-  if (point < 0x80) {
-    out += static_cast<char>(point);
-  } else if (point < 0x800) {
-    out += static_cast<char>(0xC0 | (point >> 6));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (point >> 12));
-    out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (point & 0x3F));
-  }
 }
 
 }  // namespace
@@ -72,7 +44,7 @@ std::string ToSystemText(const std::string& text) {
   std::string bytes;
   char converted[MB_LEN_MAX];
   for (std::size_t at = 0; at < text.size();) {
-    const char32_t point = NextCodePoint(text, at);
+    const char32_t point = utf8::Next(text, at);
     // wchar_t holds one UTF-16 unit here; no code page has the characters beyond them.
     const int length = point > 0xFFFF ? -1 : std::wctomb(converted, static_cast<wchar_t>(point));
     if (length < 0 || !ReadsBackAs(converted, length, point)) {
@@ -95,7 +67,7 @@ std::string FromSystemText(const std::string& bytes) {
       ++at;
       continue;
     }
-    AppendUtf8(text, static_cast<char32_t>(wide));
+    utf8::Append(text, static_cast<char32_t>(wide));
     at += static_cast<std::size_t>(length);
   }
   return text;
