@@ -293,8 +293,10 @@ NOTES = """
 ## Reading the figures
 
 - The lookup reads the file in 256 KiB pieces and finds the key with the C library's
-  `strstr`, which stops at each piece's terminating zero, then `strlen` to learn whether the
-  piece held a zero byte (which ends a settings text). Both are vectorised in the C library;
+  `strstr`, which stops at each piece's terminating zero, after `memchr` has looked for a
+  Ctrl-Z and before `strlen` learns whether the piece held a zero byte (either ends a
+  settings text; the Ctrl-Z pass costs about 0.1 instructions per byte). All three are
+  vectorised in the C library;
   a byte-at-a-time tokenizer spends several instructions on every byte instead. Memory stays
   at one piece, whatever the file's size, and reading stops at the key's value, so a key on
   the first line of a huge file costs what a one-line file costs.
