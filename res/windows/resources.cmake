@@ -3,23 +3,12 @@
 # machine, so that the resource script cannot drift from the table the other
 # platforms lay their windows out from.
 
-find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+include(${PROJECT_SOURCE_DIR}/cmake/host_tool.cmake)
 
 set(resource_out ${CMAKE_CURRENT_BINARY_DIR}/windows_resources)
 file(MAKE_DIRECTORY ${resource_out})
 set(resource_writer ${resource_out}/resource_writer)
-set(resource_writer_sources
-  ${PROJECT_SOURCE_DIR}/res/windows/resource_writer.cpp
-  ${PROJECT_SOURCE_DIR}/res/resources.cpp)
-add_custom_command(OUTPUT ${resource_writer}
-  COMMAND ${HOST_CXX} -std=c++17 -O1 -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/res
-          ${resource_writer_sources} -o ${resource_writer}
-  DEPENDS ${resource_writer_sources}
-          ${PROJECT_SOURCE_DIR}/res/windows/xpm_image.h
-          ${PROJECT_SOURCE_DIR}/res/app_icon.xpm
-          ${PROJECT_SOURCE_DIR}/res/resource.h
-          ${PROJECT_SOURCE_DIR}/src/framework/dialog_template.h
-  COMMENT "Building the resource writer for this machine")
+add_host_tool(OUTPUT ${resource_writer} SOURCES ${PROJECT_SOURCE_DIR}/res/windows/resource_writer.cpp)
 add_custom_command(OUTPUT ${resource_out}/table_resources.rc ${resource_out}/icon_128.ico
   COMMAND ${resource_writer} ${resource_out}
   DEPENDS ${resource_writer}

@@ -10,20 +10,7 @@ SETTINGS_DIR="$PROGRAM_DIR/ZVData/settings"
 RECORDED="$WORK/recorded-url"
 LAUNCHER_PID=
 
-cleanup() {
-  [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-expect_eq() {  # what, expected, actual
-  [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The study as it lies on a lab machine, with an earlier run's hand-off files.
 make_study() {

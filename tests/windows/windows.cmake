@@ -30,20 +30,8 @@ endif()
 
 # Read straight out of the built program: its dialog, icon and version
 # records against the resource table, its subsystem and the DLLs it needs.
-find_program(HOST_CXX NAMES c++ g++ clang++ REQUIRED)
 set(program_check ${CMAKE_CURRENT_BINARY_DIR}/program_check)
-set(program_check_sources
-  ${CMAKE_CURRENT_SOURCE_DIR}/windows/program_check.cpp
-  ${PROJECT_SOURCE_DIR}/res/resources.cpp)
-add_custom_command(OUTPUT ${program_check}
-  COMMAND ${HOST_CXX} -std=c++17 -O1 -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/res
-          -I${PROJECT_SOURCE_DIR}/res/windows ${program_check_sources} -o ${program_check}
-  DEPENDS ${program_check_sources}
-          ${PROJECT_SOURCE_DIR}/res/windows/xpm_image.h
-          ${PROJECT_SOURCE_DIR}/res/app_icon.xpm
-          ${PROJECT_SOURCE_DIR}/res/resource.h
-          ${PROJECT_SOURCE_DIR}/src/framework/dialog_template.h
-  COMMENT "Building the program check for this machine")
+add_host_tool(OUTPUT ${program_check} SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/program_check.cpp)
 add_custom_target(program_check ALL DEPENDS ${program_check})
 foreach(check IN ITEMS dialog icon version program)
   add_test(NAME ${WINE_ARCH}.exe.${check}

@@ -102,7 +102,7 @@ scenario_field_stops_at_fifty_characters() {
   choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
   wait_window "Subject ID" >/dev/null
   xdotool key shift+Tab  # backwards from OK wraps to the field
-  xdotool type --delay 5 "12345678901234567890123456789012345678901234567890XYZ"
+  xdotool type --delay 10 "12345678901234567890123456789012345678901234567890XYZ"
   xdotool key Return
   wait_exit 0
   expect_eq "Subject.zv3" "12345678901234567890123456789012345678901234567890" "$(hand_off Subject.zv3)"
