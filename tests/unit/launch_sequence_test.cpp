@@ -207,21 +207,24 @@ TEST_F(LaunchSequence, InteractiveEnterAtOnceLeavesAnEmptySubject) {
   EXPECT_EQ(SubjectHandOff(), "");
 }
 
-TEST_F(LaunchSequence, InteractiveCancelsEndSilentlyWithoutWriting) {
+TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
   struct Case {
     const char* why;
     fw::FileChoice chooserAnswer;
     int button;
     std::size_t dialogsShown;
     int exitStatus;
+    bool dialogCannotShow = false;
   };
   const Case cases[] = {
       {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2},
       {"chooser failed", {fw::Outcome::Error, {}}, IDOK, 0, 1},  // the backend said why
       {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2},
+      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, true},
   };
   for (const Case& c : cases) {
     SetUp();
+    CurrentSession().dialogsCannotShow = c.dialogCannotShow;
     Session& run = RunInteractively(c.chooserAnswer, "S-02", c.button);
     EXPECT_EQ(run.dialogsShown.size(), c.dialogsShown) << c.why;
     EXPECT_TRUE(run.messageBoxes.empty()) << c.why;

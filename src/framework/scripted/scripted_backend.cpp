@@ -86,6 +86,7 @@ void ShowMessageBox(const std::string& text, const std::string& caption, Message
 
 int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   scripted::Session& session = CurrentSession();
+  if (session.dialogsCannotShow) return -1;
   session.dialogsShown.push_back(dialog.id);
   scripted::ScriptedDialog window(dialog);
   window.Open(events);

@@ -67,6 +67,7 @@ struct ShellOpen {
 struct Session {
   std::deque<FileChoice> chooserAnswers;                     // a run that asks for more fails the test
   std::function<void(ScriptedDialog&)> dialogUser;           // acts in every dialog shown
+  bool dialogsCannotShow = false;                            // as with no display to show them on
   std::function<void(const MessageBoxShown&)> onMessageBox;  // sees the world as the box shows
   Outcome shellAnswer = Outcome::Okay;                       // Error: no program takes the page
 
