@@ -18,6 +18,7 @@ packages=(
 # Windows, Wine to run them in both sizes, and what clicks a close box there.
 if [ "${1:-}" == windows ]; then
   packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386 python3-xlib)
+  packages+=(locales)  # the system code pages and user formats the Windows tests model
 fi
 
 # What the benchmarks compare against, and the tools that measure and plot.
@@ -29,13 +30,21 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-# The 32-bit Windows program runs under Wine's 32-bit loader, an i386 package.
-if [ "${1:-}" == windows ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${as_root[@]}" dpkg --add-architecture i386
+if [ ${#missing[@]} -gt 0 ]; then
+  # The 32-bit Windows program runs under Wine's 32-bit loader, an i386 package.
+  if [ "${1:-}" == windows ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${as_root[@]}" dpkg --add-architecture i386
+  fi
+  "${as_root[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-"${as_root[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+
+# Wine gives Windows programs the code page of the Unix locale they start in:
+# 1252 (Western), 1250 (Polish formats), 932 (Japanese), 65001 (Hindi).
+if [ "${1:-}" == windows ]; then
+  for locale in en_US pl_PL ja_JP hi_IN; do
+    locale -a 2>/dev/null | grep -qix "$locale.utf-\?8" || "${as_root[@]}" localedef -i "$locale" -f UTF-8 "$locale.UTF-8"
+  done
+fi

@@ -5,6 +5,8 @@
 # stays up between the tests so that each program starts quickly.
 # Usage: wine.sh win64|win32 PREFIX [PROGRAM [ARGUMENT...]]
 #   without a program, only makes the prefix
+# WINE_SYSTEM_LOCALE and WINE_USER_LOCALE (Unix locale names) set the system
+# code page and the user's formats apart, as a lab machine may have them.
 set -euo pipefail
 
 arch=$1 prefix=$2
@@ -20,8 +22,15 @@ case $arch in
 esac
 export WINEARCH=$arch WINELOADER=$loader WINEPREFIX=$prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Unix text is UTF-8, and Windows programs see code page 1252.
-export LC_ALL=C.UTF-8
+# Wine takes the system code page from LC_CTYPE and the user's formats from
+# LC_MESSAGES. A test that models a lab's Windows names both; otherwise Unix
+# text is UTF-8, and Windows programs see code page 1252.
+if [ -n "${WINE_SYSTEM_LOCALE:-}" ]; then
+  unset LC_ALL LANG LANGUAGE
+  export LC_CTYPE=$WINE_SYSTEM_LOCALE LC_MESSAGES=${WINE_USER_LOCALE:-$WINE_SYSTEM_LOCALE}
+else
+  export LC_ALL=C.UTF-8
+fi
 
 # Whatever starts here closes the lock, or the Wine server would hold it.
 regedit() { "$loader" reg add "$@" /f >/dev/null 2>&1 9>&-; }
