@@ -377,7 +377,7 @@ void CheckProgram(const PeFile& program, const std::string& arch) {
 
   // DLLs that every Windows ships; the compiler's runtime DLLs are none of them.
   const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",  "comctl32.dll", "comdlg32.dll",
-                                           "shell32.dll",  "ole32.dll",  "msvcrt.dll", "advapi32.dll"};
+                                           "shell32.dll",  "shlwapi.dll", "ole32.dll",  "msvcrt.dll", "advapi32.dll"};
   const std::vector<std::string> dlls = program.ImportedDlls();
   if (dlls.empty()) Fail("the program imports nothing, which no Windows program does");
   for (const std::string& dll : dlls) {

@@ -1,4 +1,7 @@
+#include <cwchar>
+
 #include "wide_text.h"
+#include "win32_handles.h"
 #include "windows_api.h"
 
 namespace fw {
@@ -50,11 +53,75 @@ std::string ForTheShell(const std::string& url) {
   return out;
 }
 
+// The open command of a file type (".htm") or URL scheme ("https"), as the
+// user chose it; empty when there is none.
+std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
+  const auto query = [&](wchar_t* out, DWORD* length) {
+    return AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, type.c_str(), verb.c_str(), out, length);
+  };
+  DWORD length = 0;
+  if (FAILED(query(nullptr, &length)) || length == 0) return {};
+  std::wstring command(length, L'\0');
+  if (FAILED(query(command.data(), &length))) return {};
+  command.resize(command.find(L'\0'));
+  return command;
+}
+
+// The command with the URL in place of the file: "%1" and "%L" name the file,
+// and the other arguments a command may take ("%*", "%2") are none. A command
+// that names no file is given it at the end.
+std::wstring WithUrl(const std::wstring& command, const std::wstring& url) {
+  std::wstring out;
+  bool placed = false;
+  for (std::size_t at = 0; at < command.size(); ++at) {
+    const wchar_t next = at + 1 < command.size() ? command[at + 1] : L'\0';
+    const bool file = command[at] == L'%' && next != L'\0' && std::wcschr(L"1Ll", next);
+    const bool none = command[at] == L'%' && next != L'\0' && std::wcschr(L"*23456789", next);
+    if (!file && !none) {
+      out += command[at];
+      continue;
+    }
+    if (file) out += url;
+    placed = placed || file;
+    ++at;
+  }
+  return placed ? out : out + L" \"" + url + L'"';
+}
+
+// Starts the command line as the shell would, splitting it as Windows does.
+Outcome Start(std::wstring commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    return Outcome::Error;
+  const win32::KernelHandle process(started.hProcess), thread(started.hThread);
+  return Outcome::Okay;
+}
+
+// The shell turns a file URL into a file name and drops its query and
+// fragment, so such a URL goes to the program that opens the page's type
+// (or web addresses) as its argument. The path is escaped: the first "?" or
+// "#" starts the query or fragment.
+Outcome OpenWithQuery(const std::wstring& verb, const std::string& url, std::size_t pathEnd) {
+  const std::string path = url.substr(0, pathEnd);
+  const std::size_t dot = path.rfind('.');
+  const bool typed = dot != std::string::npos && path.find('/', dot) == std::string::npos;
+  const std::wstring pageType = typed ? win32::Wide(ForTheShell(path.substr(dot))) : L"";
+  for (const std::wstring& type : {pageType, std::wstring(L"https"), std::wstring(L"http")}) {
+    const std::wstring command = type.empty() ? L"" : OpenCommand(verb, type);
+    if (!command.empty()) return Start(WithUrl(command, win32::Wide(url)));
+  }
+  return Outcome::Error;
+}
+
 }  // namespace
 
 Outcome OpenWithShell(const std::string& verb, const std::string& file) {
   const ComScope com;
   const std::wstring wideVerb = win32::Wide(verb);
+  const std::size_t pathEnd = file.find_first_of("?#");
+  if (pathEnd != std::string::npos) return OpenWithQuery(wideVerb, file, pathEnd);
   const std::wstring wideFile = win32::Wide(ForTheShell(file));
   SHELLEXECUTEINFOW request{};
   request.cbSize = sizeof request;

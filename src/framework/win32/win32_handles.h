@@ -15,6 +15,11 @@ struct IconDestroy {
 };
 using IconHandle = std::unique_ptr<std::remove_pointer_t<::HICON>, IconDestroy>;
 
+struct HandleClose {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using KernelHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleClose>;
+
 // A window's device context for painting, between BeginPaint and EndPaint.
 class PaintScope {
  public:

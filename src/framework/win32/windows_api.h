@@ -14,4 +14,5 @@
 #include <commdlg.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 // clang-format on
