@@ -376,8 +376,8 @@ void CheckProgram(const PeFile& program, const std::string& arch) {
   Check("subsystem (Windows GUI)", 2U, program.Subsystem());
 
   // DLLs that every Windows ships; the compiler's runtime DLLs are none of them.
-  const std::vector<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",  "comctl32.dll", "comdlg32.dll",
-                                           "shell32.dll",  "shlwapi.dll", "ole32.dll",  "msvcrt.dll", "advapi32.dll"};
+  const std::vector<std::string> system = {"kernel32.dll", "user32.dll",  "gdi32.dll", "comctl32.dll", "comdlg32.dll",
+                                           "shell32.dll",  "shlwapi.dll", "ole32.dll", "msvcrt.dll",   "advapi32.dll"};
   const std::vector<std::string> dlls = program.ImportedDlls();
   if (dlls.empty()) Fail("the program imports nothing, which no Windows program does");
   for (const std::string& dll : dlls) {
@@ -394,8 +394,9 @@ void CheckProgram(const PeFile& program, const std::string& arch) {
     const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
     if (!blank || (!text.empty() && text.back() != ' ')) text += blank ? ' ' : c;
   }
-  for (const char* wanted : {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "<dpiAware",
-                             "<dpiAwareness", "PerMonitorV2"}) {
+  for (const char* wanted :
+       {"name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"", "<dpiAware", "<dpiAwareness", "PerMonitorV2",
+        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true<"}) {
     if (text.find(wanted) == std::string::npos) Fail(std::string("the manifest lacks ") + wanted);
   }
 }
