@@ -86,14 +86,18 @@ target_compile_definitions(win32_dialog_tests PRIVATE UNICODE _UNICODE WIN32_LEA
 gtest_discover_tests(win32_dialog_tests PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
 
 # The program in real windows under Xvfb, driven with xdotool; one CTest entry
-# per scenario.
+# per scenario. start_as starts it by a command line exactly as written.
+add_executable(start_as windows/start_as.cpp)
+target_include_directories(start_as PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(start_as PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_options(start_as PRIVATE -municode)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh windows_scenario_lines REGEX "^scenario_[a-z_]+\\(\\)")
 foreach(line IN LISTS windows_scenario_lines)
   string(REGEX REPLACE "^scenario_([a-z_]+)\\(\\).*" "\\1" scenario "${line}")
   add_test(NAME ${WINE_ARCH}.e2e.${scenario} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh ${scenario})
   set_tests_properties(${WINE_ARCH}.e2e.${scenario} PROPERTIES
-    ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
+    ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
     RESOURCE_LOCK display
     TIMEOUT 180)
 endforeach()

@@ -5,6 +5,7 @@
 set -euo pipefail
 
 LAUNCHER_EXE=${LAUNCHER_EXE:?the built study-launcher.exe}
+START_AS_EXE=${START_AS_EXE:?the built start_as.exe}
 WINE_SH=${WINE_SH:?tests/windows/wine.sh}
 WINE_ARCH=${WINE_ARCH:?win64 or win32}
 WINE_PREFIX=${WINE_PREFIX:?the tests\' Wine prefix}
@@ -45,6 +46,25 @@ page_url() {
 # A Unix path as Windows programs name it.
 windows_path() { "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" winepath -w "$1" 2>/dev/null | tr -d '\r\n'; }
 
+# The URL the launcher makes of a page, before the system turns it into a
+# file name: the Windows path, escaped.
+windows_page_url() {
+  /usr/bin/python3 -c 'import sys, urllib.parse; print("file:///" + urllib.parse.quote(sys.argv[1].replace("\\", "/"), safe="!$&\x27()*+,;=:@/"), end="")' \
+    "$(windows_path "$PROGRAM_DIR/ZVData/$1")"
+}
+
+# A prefix of the scenario's own, for what a lab machine may have otherwise
+# (its registry, its shares): a copy of the tests' prefix, as Wine writes into
+# the registry files in place. Its Wine server ends with the scenario.
+use_own_prefix() {
+  cp -a "$WINE_PREFIX" "$WORK/prefix"
+  WINE_PREFIX=$WORK/prefix
+  trap 'WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+}
+
+# Changes the registry of the scenario's own prefix: reg's arguments.
+registry() { "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" reg "$@" /f >/dev/null 2>&1; }
+
 # Starts the launcher in the background from the study's parent folder. Its
 # output goes to files, which Wine's own helper processes may keep open.
 start_launcher() {
@@ -53,11 +73,18 @@ start_launcher() {
   LAUNCHER_PID=$!
 }
 
+# Starts the launcher from a folder by exactly this command line, as Explorer
+# or a console does; Wine would rewrite the program's path.
+start_launcher_as() {  # folder, command line
+  (cd "$1" && exec "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" "$START_AS_EXE" "$2") >"$WORK/stdout" 2>"$WORK/stderr" &
+  LAUNCHER_PID=$!
+}
+
 # Waits for the launcher to end with the given exit status.
 wait_exit() {
   local expected=$1 waited=0 status=0
   while kill -0 "$LAUNCHER_PID" 2>/dev/null; do
-    [ $waited -lt 300 ] || fail "the launcher did not end"
+    [ $waited -lt 300 ] || fail "the launcher did not end; visible: [$(visible_titles | paste -sd '|')]"
     sleep 0.1
     waited=$((waited + 1))
   done

@@ -152,4 +152,133 @@ scenario_failure_after_the_dialog_shows_one_box() {
   nothing_recorded
 }
 
+# Settings files and names in the system code page, which a lab's Windows may
+# have unlike the user's formats (a Western code page with Polish formats),
+# with two bytes a character (932, whose second byte can be the backslash's),
+# or as UTF-8 (65001); and settings files saved as UTF-8, with or without the
+# byte-order mark. Names given on the command line reach the hand-off file as
+# bytes: typing letters outside the keyboard map into Wine is unreliable.
+scenario_settings_and_names_in_the_system_code_page() {
+  make_study
+  local cases=(
+    "en_US.UTF-8|pl_PL.UTF-8|Łódź-ñ.txt|start page,Espa\xf1a.htm\r\n|España.htm|3f f3 64 3f 2d f1 2e 74 78 74"
+    "ja_JP.UTF-8|en_US.UTF-8|表ソ.txt|start page,\x95\x5c\x83\x5c.htm\r\n|表ソ.htm|95 5c 83 5c 2e 74 78 74"
+    "hi_IN.UTF-8|hi_IN.UTF-8|grün.txt|start page,gr\xc3\xbcn.htm\r\n|grün.htm|67 72 c3 bc 6e 2e 74 78 74"
+    "||marked.txt|\xef\xbb\xbfstart page,intro.htm\r\n|intro.htm|6d 61 72 6b 65 64 2e 74 78 74"
+    "||utf8.txt|title,Ümlaute\r\nstart page,M\xc3\xbcller.htm\r\n|Müller.htm|75 74 66 38 2e 74 78 74"
+  )
+  local row system user argument settings page bytes
+  for row in "${cases[@]}"; do
+    IFS='|' read -r system user argument settings page bytes <<<"$row"
+    printf "$settings" >"$SETTINGS_DIR/$argument"
+    printf '<p>page</p>\r\n' >"$PROGRAM_DIR/ZVData/$page"
+    rm -f "$BROWSER_RECORDING"
+    WINE_SYSTEM_LOCALE=$system WINE_USER_LOCALE=$user start_launcher "$argument"
+    wait_exit 0
+    expect_eq "Settings.zv3 for $argument" "$bytes" "$(od -An -tx1 "$SETTINGS_DIR/Settings.zv3" | xargs)"
+    expect_eq "opened for $argument" "$(page_url "$page")" "$(recorded_url)"
+  done
+}
+
+# A page with a query or a fragment goes whole to the program that opens its
+# type, else to the one for web addresses. On Windows that program is the
+# browser itself; Wine's own hands its browser the file without them, so
+# here the recorder takes its place in the commands, in the forms commands
+# are written in. With no program for any of them, the run fails rather than
+# open the page without its query or fragment.
+scenario_page_with_query_or_fragment_arrives_whole() {
+  make_study
+  use_own_prefix
+  local recorder
+  recorder=$(cd "$HERE/.." && pwd)/browser_recorder.sh
+  local cases=(
+    "intro.htm?lang=de#part2|intro.htm|?lang=de#part2|htmlfile|start.exe /unix \"$recorder\" \"%1\""
+    "intro.xyz#part2|intro.xyz|#part2|https|start.exe /unix \"$recorder\""
+    "intro.xyz?lang=de|intro.xyz|?lang=de|http|start.exe /unix \"$recorder\" %L"
+  )
+  local row value page rest type command key
+  for row in "${cases[@]}"; do
+    IFS='|' read -r value page rest type command <<<"$row"
+    for key in htmlfile https http; do
+      registry delete "HKCR\\$key\\shell\\open\\command" || true  # gone after the first row
+    done
+    registry add "HKCR\\$type\\shell\\open\\command" /ve /d "$command"
+    printf 'start page,%s\r\n' "$value" >"$SETTINGS_DIR/query.txt"
+    printf '<p>page</p>\r\n' >"$PROGRAM_DIR/ZVData/$page"
+    rm -f "$BROWSER_RECORDING"
+    start_launcher query.txt
+    wait_exit 0
+    expect_eq "opened by the $type command" "$(windows_page_url "$page")$rest" "$(recorded_url)"
+  done
+
+  registry delete 'HKCR\http\shell\open\command'
+  printf 'start page,intro.htm?lang=de\r\n' >"$SETTINGS_DIR/query.txt"
+  rm -f "$BROWSER_RECORDING"
+  start_launcher query.txt
+  wait_window "Couldn't open the start page: " >/dev/null
+  xdotool key Return
+  wait_exit 1
+  nothing_recorded
+}
+
+# However the program was started, it writes into and opens from the study it
+# lies in: from a network share (as Explorer starts it there), by a "\\?\"
+# path, by forward slashes or mixed ones, from another folder or from inside
+# another study's folder.
+scenario_started_by_any_path_uses_its_own_study() {
+  make_study
+  use_own_prefix
+  # The share \\labserver\studies holds the scenario's folder.
+  mkdir -p "$WINE_PREFIX/dosdevices/unc/labserver"
+  ln -s "$WORK" "$WINE_PREFIX/dosdevices/unc/labserver/studies"
+  mkdir -p "$WORK/other/ZVData/settings"
+  printf 'start page,other.htm\r\n' >"$WORK/other/ZVData/settings/demo.txt"
+  printf 'other-earlier.txt' >"$WORK/other/ZVData/settings/Settings.zv3"
+  local name folder slashed share
+  name=$(basename "$PROGRAM_DIR")
+  folder=$(windows_path "$PROGRAM_DIR")
+  slashed=${folder//\\//}
+  share="\\\\labserver\\studies\\$name"
+  local cases=(
+    "elsewhere|\"$share\\study-launcher.exe\" demo.txt|file://$share\\ZVData\\intro.htm"
+    "elsewhere|\"\\\\?\\$folder\\study-launcher.exe\" demo.txt|$(page_url intro.htm)"
+    "elsewhere|\"$slashed/study-launcher.exe\" demo.txt|$(page_url intro.htm)"
+    "other|\"$slashed/study-launcher.exe\" demo.txt|$(page_url intro.htm)"
+    "other|\"$folder/study-launcher.exe\" demo.txt|$(page_url intro.htm)"
+  )
+  local row from commandLine url
+  for row in "${cases[@]}"; do
+    IFS='|' read -r from commandLine url <<<"$row"
+    printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
+    rm -f "$BROWSER_RECORDING"
+    start_launcher_as "$WORK/$from" "$commandLine"
+    wait_exit 0
+    expect_eq "Settings.zv3 started as $commandLine" "demo.txt" "$(hand_off Settings.zv3)"
+    expect_eq "the other study's Settings.zv3" "other-earlier.txt" "$(cat "$WORK/other/ZVData/settings/Settings.zv3")"
+    expect_eq "opened, started as $commandLine" "$url" "$(recorded_url)"
+  done
+}
+
+# Started by a relative path in the study folder, as from a console there,
+# the run still writes into and opens from that study after the file chooser
+# has shown another folder.
+scenario_interactive_run_started_by_a_relative_path() {
+  make_study
+  local commandLine
+  for commandLine in '.\study-launcher.exe' 'study-launcher'; do
+    printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
+    rm -f "$BROWSER_RECORDING"
+    start_launcher_as "$PROGRAM_DIR" "$commandLine"
+    choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
+    wait_window "Subject ID" >/dev/null
+    xdotool key Tab Tab
+    xdotool type --delay 10 "S-7"
+    xdotool key Return
+    wait_exit 0
+    expect_eq "Settings.zv3 started as $commandLine" "demo.txt" "$(hand_off Settings.zv3)"
+    expect_eq "Subject.zv3 started as $commandLine" "S-7" "$(hand_off Subject.zv3)"
+    expect_eq "opened, started as $commandLine" "$(page_url intro.htm)" "$(recorded_url)"
+  done
+}
+
 "scenario_$1"
