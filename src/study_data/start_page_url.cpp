@@ -1,120 +1,136 @@
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "platform.h"
 #include "study_data.h"
 
 namespace study_data {
 namespace {
 
-namespace fs = std::filesystem;
+// The URL Standard's percent-encode sets for a file URL, each on top of the
+// control characters and everything past "~". A browser leaves "%" as it is.
+constexpr const char* kPathSet = " \"#<>?`{}";
+constexpr const char* kQuerySet = " \"#<>'";
+constexpr const char* kFragmentSet = " \"<>`";
+// A folder's names are names, not URL text: "%" and "\" in them are letters.
+constexpr const char* kFolderNameSet = " \"#<>?`{}%\\";
 
-// Characters a URI holds as they are in a path; a query or fragment may also hold "?".
-bool InPath(unsigned char c) {
-  return (c < 0x80 && std::isalnum(c)) || (c != '\0' && std::strchr("-._~!$&'()*+,;=:@/", c));
-}
-bool InQueryOrFragment(unsigned char c) { return InPath(c) || c == '?'; }
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-void AppendEscape(std::string& out, unsigned char c) {
+void AppendEncoded(std::string& out, const std::string& text, const char* set) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  out += '%';
-  out += kHex[c >> 4];
-  out += kHex[c & 0xF];
-}
-
-// A file path's bytes, each one a URI cannot hold escaped, "%" included.
-std::string EscapePath(const std::string& path) {
-  std::string out;
-  for (const char c : path) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (InPath(byte)) {
+    if (byte < 0x20 || byte > 0x7E || std::strchr(set, c)) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
       out += c;
-    } else {
-      AppendEscape(out, byte);
     }
   }
-  return out;
 }
 
-// Part of a URL reference as written by hand: escapes already in it stay.
-std::string EscapeReference(const std::string& part, bool (*allowed)(unsigned char)) {
+std::string Encoded(const std::string& text, const char* set) {
   std::string out;
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(part[i]);
-    const bool escape = part[i] == '%' && i + 2 < part.size() && IsHex(part[i + 1]) && IsHex(part[i + 2]);
-    if (escape || (byte != '%' && allowed(byte))) {
-      out += part[i];
-    } else {
-      AppendEscape(out, byte);
-    }
-  }
+  AppendEncoded(out, text, set);
   return out;
 }
 
-// The folder as an absolute path. ".." steps back from the physical folder
-// reached so far, as the system does when it opens the path, not by
-// cancelling names on paper: the two differ after a symbolic link.
-fs::path AbsoluteFolder(const std::string& folder) {
-  const fs::path given = fs::u8path(folder);
-  const fs::path absolute = given.is_absolute() ? given : fs::current_path() / given;
-  fs::path result = absolute.root_path();
-  for (const fs::path& name : absolute.relative_path()) {
-    if (name.empty() || name == ".") continue;
-    if (name == "..") {
-      std::error_code unresolved;
-      const fs::path physical = fs::canonical(result, unresolved);
-      result = (unresolved ? result : physical).parent_path();
-    } else {
-      result /= name;
-    }
-  }
-  return result;
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
-// "." and ".." names of a URL path resolved as a browser resolves them.
-std::string RemoveDotSegments(const std::string& path) {
-  std::vector<std::string> kept;
-  bool endsInFolder = false;
-  for (std::size_t start = 1;;) {
-    const std::size_t end = path.find('/', start);
-    const std::string name = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const bool last = end == std::string::npos;
-    if (name == "." || name == "..") {
-      if (name == ".." && !kept.empty()) kept.pop_back();
-      endsInFolder = last;
-    } else {
-      kept.push_back(name);
-    }
-    if (last) break;
-    start = end + 1;
-  }
-  std::string out;
-  for (const std::string& name : kept) out += '/' + name;
-  if (endsInFolder || out.empty()) out += '/';
-  return out;
+bool IsSingleDot(const std::string& name) { return name == "." || Lowercase(name) == "%2e"; }
+bool IsDoubleDot(const std::string& name) {
+  const std::string lower = Lowercase(name);
+  return lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
 }
+bool IsDriveLetter(const std::string& name) {
+  return name.size() == 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
+// A browser takes a link without the blanks and control characters around it,
+// and without any tab or line break inside it.
+std::string AsALink(const std::string& value) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  std::size_t begin = 0, end = value.size();
+  while (begin < end && blank(value[begin])) ++begin;
+  while (end > begin && blank(value[end - 1])) --end;
+  std::string link;
+  for (std::size_t i = begin; i < end; ++i)
+    if (!std::strchr("\t\n\r", value[i])) link += value[i];
+  return link;
+}
+
+// The names of a URL's path, each added as a browser adds it.
+class UrlPath {
+ public:
+  void AddName(const std::string& name) { m_names.push_back(name); }
+
+  // name is the text between two separators of a link (or after the last).
+  void AddLinkName(const std::string& name, bool last) {
+    if (IsDoubleDot(name)) {
+      // A drive letter is the top of a file URL's path.
+      if (!m_names.empty() && !(m_names.size() == 1 && IsDriveLetter(m_names[0]))) m_names.pop_back();
+      if (last) m_names.emplace_back();
+    } else if (IsSingleDot(name)) {
+      if (last) m_names.emplace_back();
+    } else {
+      m_names.push_back(Encoded(name, kPathSet));
+    }
+  }
+
+  std::string Text() const {
+    std::string text;
+    for (const std::string& name : m_names) text += '/' + name;
+    return text;
+  }
+
+ private:
+  std::vector<std::string> m_names;
+};
 
 }  // namespace
 
 std::string BuildStartPageUrl(const std::string& programFolder, const std::string& value) {
-  const std::size_t fragmentAt = value.find('#');
-  const std::size_t queryAt = value.substr(0, fragmentAt).find('?');
-  std::string pagePath = value.substr(0, std::min(queryAt, fragmentAt));
-  for (char& c : pagePath)
-    if (c == '\\') c = '/';
+  // "//server/share/folder/" on a network share, "/folder/" elsewhere.
+  const std::string folder = platform::AbsoluteFolder(programFolder);
+  const bool onShare = folder.rfind("//", 0) == 0;
+  const std::size_t pathAt = onShare ? folder.find('/', 2) : 0;
+  std::string host = onShare ? Lowercase(folder.substr(2, pathAt - 2)) : "";
+  if (host == "localhost") host.clear();
 
-  std::string folder = AbsoluteFolder(programFolder).generic_u8string();
-  if (folder.empty() || folder.front() != '/') folder.insert(0, "/");  // after a drive letter's root
-  if (folder.back() != '/') folder += '/';
-
-  std::string url = "file://" + RemoveDotSegments(EscapePath(folder) + "ZVData/" + EscapeReference(pagePath, InPath));
-  if (queryAt != std::string::npos) {
-    const std::size_t queryLength = fragmentAt == std::string::npos ? std::string::npos : fragmentAt - queryAt - 1;
-    url += '?' + EscapeReference(value.substr(queryAt + 1, queryLength), InQueryOrFragment);
+  UrlPath path;
+  for (std::size_t at = pathAt + 1; at < folder.size();) {
+    const std::size_t end = folder.find('/', at);
+    if (end > at) path.AddName(Encoded(folder.substr(at, end - at), kFolderNameSet));
+    at = end + 1;
   }
-  if (fragmentAt != std::string::npos) url += '#' + EscapeReference(value.substr(fragmentAt + 1), InQueryOrFragment);
+  path.AddName("ZVData");
+
+  const std::string link = AsALink(value);
+  const std::size_t fragmentAt = link.find('#');
+  const std::size_t queryAt = link.substr(0, fragmentAt).find('?');
+  const std::string linkPath = link.substr(0, std::min(queryAt, fragmentAt));
+  for (std::size_t at = 0;;) {
+    const std::size_t end = linkPath.find_first_of("/\\", at);
+    const bool last = end == std::string::npos;
+    path.AddLinkName(linkPath.substr(at, last ? std::string::npos : end - at), last);
+    if (last) break;
+    at = end + 1;
+  }
+
+  std::string url = "file://" + Encoded(host, kFolderNameSet) + path.Text();
+  if (queryAt != std::string::npos) {
+    url += '?';
+    AppendEncoded(url, link.substr(queryAt + 1, fragmentAt == std::string::npos ? fragmentAt : fragmentAt - queryAt - 1),
+                  kQuerySet);
+  }
+  if (fragmentAt != std::string::npos) {
+    url += '#';
+    AppendEncoded(url, link.substr(fragmentAt + 1), kFragmentSet);
+  }
   return url;
 }
 

@@ -13,8 +13,8 @@ inline constexpr const char* kSubjectHandOffName = "Subject.zv3";
 inline constexpr const char* kStudyRunScriptName = "StudyRun.js";
 inline constexpr const char* kStartPageKey = "start page";
 
-// The program path cut after its last separator, or "." and the separator
-// when it has none.
+// The program path cut after its last separator (any the system takes, "/"
+// on Windows too), or "." and the separator when it has none.
 std::string GetProgramFolder(const std::string& programPath);
 
 // programFolder + "ZVData" + separator + "settings" + separator.
@@ -23,8 +23,9 @@ std::string GetSettingsFolder(const std::string& programFolder);
 // The last component of a path (the whole path when it has no separator).
 std::string GetFileName(const std::string& path);
 
-// Creates or truncates the file and writes the text alone into it, as the
-// system's own text. False when the file could not be opened, written or closed.
+// Replaces the file with one that holds the text alone, as the system's own
+// text, in one step. False when it could not be written whole; the file is
+// then as it was.
 bool WriteHandOffFile(const std::string& path, const std::string& text);
 
 // The script hand-off file's text: one statement that gives the pages the
@@ -35,7 +36,8 @@ bool WriteHandOffFile(const std::string& path, const std::string& text);
 std::string StudyRunScript(const std::string& settings, const std::optional<std::string>& subject);
 
 // Writes the script hand-off file into the settings folder from the hand-off
-// files as they are there now. False when it could not be opened, written or closed.
+// files as they are there now, after a UTF-8 byte-order mark, as
+// WriteHandOffFile does. False when it could not be written whole.
 bool WriteStudyRunScript(const std::string& settingsFolder);
 
 struct StartPageLookup {
@@ -44,17 +46,18 @@ struct StartPageLookup {
   std::string value;  // meaningful only when Found; may be empty
 };
 
-// The value after the first "start page" token of the settings file. A zero
-// or Ctrl-Z byte ends the text. Reads in bounded memory and stops once the
-// value is known.
+// The value after the first "start page" token of the settings file. A UTF-8
+// byte-order mark at the start is not text; a zero or Ctrl-Z byte ends it. A
+// value that is valid UTF-8 is taken as UTF-8, any other as the system's own
+// text. Reads in bounded memory and stops once the value is known.
 StartPageLookup FindStartPage(const std::string& settingsPath);
 
-// The start page as a browser reads "file://" + programFolder + "ZVData/" +
-// value: the folder is a path, made absolute against the working folder, with
-// ".." stepping back from the physical folder reached so far; the value is a
-// URL reference relative to the data folder, where "?" begins a query, "#" a
-// fragment, "%" and two hex digits an escape, and a backslash separates
-// folders. Everything a URI cannot hold is escaped.
+// The start page as a browser reads the link "file://" + programFolder +
+// "ZVData/" + value, by the URL Standard: the folder is made absolute the way
+// the system finds it (a share's server becomes the URL's host) and its names
+// are escaped as names; in the value, blanks and control characters around it
+// are dropped, "?" begins a query, "#" a fragment, a backslash separates
+// folders and "%" stays as written.
 std::string BuildStartPageUrl(const std::string& programFolder, const std::string& value);
 
 }  // namespace study_data

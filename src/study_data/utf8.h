@@ -28,6 +28,14 @@ inline char32_t Next(const std::string& text, std::size_t& at) {
   return code;
 }
 
+inline bool IsValid(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t from = at;
+    if (Next(text, at) == kReplacement && text.compare(from, 3, "\xEF\xBF\xBD") != 0) return false;
+  }
+  return true;
+}
+
 inline void Append(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);

@@ -44,17 +44,23 @@ DESKTOP
 
 hand_off() { cat "$SETTINGS_DIR/$1"; }
 
-# Runs the script hand-off file as a page would (read as Latin-1, so that only
-# ASCII survives) and compares studyRun with the hand-off files' text.
+# Runs the script hand-off file as a page in another character set would and
+# compares studyRun with the hand-off files' text. A browser decodes a script
+# that starts with a UTF-8 byte-order mark as UTF-8 whatever the page says;
+# after the mark, reading it as Latin-1 shows that only ASCII follows.
 expect_study_run_matches_hand_offs() {
   local verdict
   verdict=$(node -e '
     const fs = require("fs"), vm = require("vm"), folder = process.argv[1];
-    const page = {};
-    vm.runInNewContext(fs.readFileSync(folder + "/StudyRun.js", "latin1"), page);
+    const page = {}, script = fs.readFileSync(folder + "/StudyRun.js");
     const text = (name) => fs.existsSync(folder + "/" + name) ? fs.readFileSync(folder + "/" + name, "utf8") : null;
-    const same = page.studyRun.settings === text("Settings.zv3") && page.studyRun.subject === text("Subject.zv3");
-    process.stdout.write(same ? "same" : JSON.stringify(page.studyRun));
+    if (script.subarray(0, 3).toString("hex") !== "efbbbf") {
+      process.stdout.write("no UTF-8 byte-order mark");
+    } else {
+      vm.runInNewContext(script.subarray(3).toString("latin1"), page);
+      const same = page.studyRun.settings === text("Settings.zv3") && page.studyRun.subject === text("Subject.zv3");
+      process.stdout.write(same ? "same" : JSON.stringify(page.studyRun));
+    }
   ' "$SETTINGS_DIR")
   expect_eq "studyRun against the hand-off files" same "$verdict"
 }

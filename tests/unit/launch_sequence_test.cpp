@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/launcher_app.h"
 #include "framework/scripted/scripted_backend.h"
+#include "full_disk.h"
 #include "resource.h"
 #include "test_support.h"
 
@@ -34,7 +37,7 @@ class LaunchSequence : public ::testing::Test {
   fs::path ScriptHandOffPath() const { return SettingsFolder() / "StudyRun.js"; }
   std::string ScriptHandOff() const { return fs::exists(ScriptHandOffPath()) ? ReadFile(ScriptHandOffPath()) : "none"; }
   static std::string Script(const std::string& settings, const std::string& subject) {
-    return "var studyRun = {\"settings\": " + settings + ", \"subject\": " + subject + "};\n";
+    return "\xEF\xBB\xBFvar studyRun = {\"settings\": " + settings + ", \"subject\": " + subject + "};\n";
   }
 
   // The page as the desktop is asked to open it.
@@ -133,7 +136,8 @@ TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
 TEST_F(LaunchSequence, CommandLineReportsASettingsHandOffThatCannotBeWritten) {
   struct Case {
     const char* why;
-    std::function<bool()> arrange;  // false where the system cannot arrange it
+    std::function<bool()> arrange;
+    bool diskFull = false;  // where the system can make it so
   };
   const Case cases[] = {
       {"no settings folder",
@@ -147,16 +151,24 @@ TEST_F(LaunchSequence, CommandLineReportsASettingsHandOffThatCannotBeWritten) {
          fs::create_directory(SettingsFolder() / "Settings.zv3");
          return true;
        }},
-      {"disk full",
+      {"disk full part way through",
        [&] {
-         fs::remove(SettingsFolder() / "Settings.zv3");
-         return test_support::LinkToFullDisk(SettingsFolder() / "Settings.zv3");
-       }},
+         fs::remove_all(SettingsFolder() / "Settings.zv3");
+         WriteFile(SettingsFolder() / "Settings.zv3", "earlier.txt");
+         return true;
+       },
+       true},
   };
   for (const Case& c : cases) {
     SetUp();
     if (!c.arrange()) continue;
+    std::optional<test_support::FullDisk> full;
+    if (c.diskFull && !full.emplace().Holds()) continue;
     Session& run = RunFromCommandLine({"demo.txt"});
+    full.reset();
+    if (c.diskFull) {
+      EXPECT_EQ(SettingsHandOff(), "earlier.txt");  // whole, as it was
+    }
     ASSERT_EQ(run.messageBoxes.size(), 1U) << c.why;
     EXPECT_EQ(run.messageBoxes[0].text, "Couldn't open Output Settings file") << c.why;
     EXPECT_EQ(run.messageBoxes[0].caption, "Error") << c.why;
@@ -250,21 +262,28 @@ TEST_F(LaunchSequence, InteractiveReportsASettingsHandOffThatCannotBeWritten) {
 }
 
 TEST_F(LaunchSequence, InteractiveReportsASubjectHandOffThatCannotBeWritten) {
-  for (const char* target : {"", "/dev/full"}) {
+  for (const bool diskFull : {false, true}) {
     SetUp();
     const fs::path subject = SettingsFolder() / "Subject.zv3";
     fs::remove_all(subject);
-    if (*target) {
-      if (!test_support::LinkToFullDisk(subject)) continue;
+    std::optional<test_support::FullDisk> full;
+    if (diskFull) {
+      WriteFile(subject, "S-earlier");
+      // Room for the settings file's name, not for the identifier.
+      if (!full.emplace().Holds()) continue;
     } else {
       fs::create_directory(subject);
     }
-    Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"));
+    Session& run = RunInteractively(Chosen(SettingsFolder() / "demo"), "S-0123456789");
+    full.reset();
+    if (diskFull) {
+      EXPECT_EQ(SubjectHandOff(), "S-earlier");  // whole, as it was
+    }
 
-    ASSERT_EQ(run.messageBoxes.size(), 1U) << target;
+    ASSERT_EQ(run.messageBoxes.size(), 1U) << diskFull;
     EXPECT_EQ(run.messageBoxes[0].text, subject.string());
     EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open subject file for writing: ");
-    EXPECT_EQ(SettingsHandOff(), "demo.txt");  // written first, and it stays
+    EXPECT_EQ(SettingsHandOff(), "demo");  // written first, and it stays
     EXPECT_EQ(ScriptHandOff(), "none");
     EXPECT_TRUE(run.shellOpens.empty());
   }
@@ -333,7 +352,7 @@ TEST_F(LaunchSequence, StartPageIsOpenedEvenWhenMissingOrEmpty) {
   RunFromCommandLine({"last.txt"});
 
   ASSERT_EQ(run.shellOpens.size(), 2U);
-  EXPECT_EQ(run.shellOpens[0].file, PageUrl("missing.htm%20%20"));
+  EXPECT_EQ(run.shellOpens[0].file, PageUrl("missing.htm"));  // as a browser reads the link
   EXPECT_EQ(run.shellOpens[1].file, PageUrl(""));
   EXPECT_TRUE(run.messageBoxes.empty());
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "full_disk.h"
 #include "study_data/start_page_scanner.h"
 #include "test_support.h"
 
@@ -47,7 +51,8 @@ TEST(Folders, FileNameIsTheLastComponent) {
   EXPECT_EQ(GetFileName(Native("/home/lab/my study.txt")), "my study.txt");
 }
 
-// The value is a URL reference relative to the data folder, written by hand.
+// The value is a link relative to the data folder, written by hand. The URL
+// tests in tests/url hold the same against a real URL parser.
 TEST(StartPageUrl, ReadsTheValueAsABrowserReadsAReference) {
   struct Case {
     const char* value;
@@ -59,15 +64,17 @@ TEST(StartPageUrl, ReadsTheValueAsABrowserReadsAReference) {
       {"intro.htm#part2", "ZVData/intro.htm#part2"},
       {"intro.htm?lang=de", "ZVData/intro.htm?lang=de"},
       {"pages\\intro.htm?a=1&b=/x?#top", "ZVData/pages/intro.htm?a=1&b=/x?#top"},
-      {"intro.htm?path=a\\b", "ZVData/intro.htm?path=a%5Cb"},
-      {"a#b#c", "ZVData/a#b%23c"},
+      {"intro.htm?path=a\\b", "ZVData/intro.htm?path=a\\b"},
+      {"a#b#c", "ZVData/a#b#c"},
       {"my%20page.htm", "ZVData/my%20page.htm"},
-      {"my page.htm  ", "ZVData/my%20page.htm%20%20"},
-      {"100%.htm", "ZVData/100%25.htm"},
-      {"%zz%4", "ZVData/%25zz%254"},
+      {"my page.htm  ", "ZVData/my%20page.htm"},  // blanks around a link are not part of it
+      {"100%.htm", "ZVData/100%.htm"},            // "%" stays as written
+      {"%zz%4", "ZVData/%zz%4"},
       {"\xC3\x84rger.htm", "ZVData/%C3%84rger.htm"},
       {"\xE4.htm", "ZVData/%E4.htm"},  // not UTF-8: the byte as it is
-      {"<b> \"{|}^`.htm", "ZVData/%3Cb%3E%20%22%7B%7C%7D%5E%60.htm"},
+      {"<b> \"{|}^`.htm", "ZVData/%3Cb%3E%20%22%7B|%7D^%60.htm"},
+      {"x?[|]^{`}'", "ZVData/x?[|]^{`}%27"},
+      {"%2e%2E/intro.htm", "intro.htm"},
       {"$(x);y&'z'=1,2.htm", "ZVData/$(x);y&'z'=1,2.htm"},
       {"./intro.htm", "ZVData/intro.htm"},
       {"pages/./../intro.htm", "ZVData/intro.htm"},
@@ -150,9 +157,44 @@ TEST(HandOffFile, ReportsFilesThatCannotBeWritten) {
   TempFolder folder;
   EXPECT_FALSE(WriteHandOffFile((folder.Path() / "missing" / "Subject.zv3").string(), "S-01"));
   EXPECT_FALSE(WriteHandOffFile(folder.Path().string(), "S-01"));  // a folder
-  if (std::filesystem::exists("/dev/full")) {                      // a disk with no room left
-    EXPECT_FALSE(WriteHandOffFile("/dev/full", "S-01"));
+}
+
+TEST(HandOffFile, AFailedWriteLeavesTheOldFileWholeAndNothingBesideIt) {
+  TempFolder folder;
+  const auto path = folder.Path() / "StudyRun.js";
+  WriteFile(path, "var studyRun = {};");
+  {
+    const test_support::FullDisk full;
+    if (!full.Holds()) GTEST_SKIP() << "this system cannot make a write fail part way";
+    EXPECT_FALSE(WriteHandOffFile(path.string(), "var studyRun = {\"settings\": \"run.txt\"};"));
   }
+  EXPECT_EQ(ReadFile(path), "var studyRun = {};");
+  const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+  EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+}
+
+// A page of the previous run that loads the file while the next run writes it.
+TEST(HandOffFile, AReaderFindsTheOldTextOrTheNewNeverAPart) {
+  TempFolder folder;
+  const auto path = folder.Path() / "StudyRun.js";
+  const std::string texts[] = {std::string(300000, 'a'), std::string(100000, 'b')};
+  ASSERT_TRUE(WriteHandOffFile(path.string(), texts[0]));
+  std::atomic<bool> writing{true};
+  int failedWrites = 0;
+  std::thread writer([&] {
+    for (int i = 1; i <= 300; ++i)
+      if (!WriteHandOffFile(path.string(), texts[i % 2])) ++failedWrites;
+    writing = false;
+  });
+  int reads = 0, parts = 0;
+  while (writing) {
+    const std::string read = ReadFile(path);
+    ++reads;
+    if (read != texts[0] && read != texts[1]) ++parts;
+  }
+  writer.join();
+  EXPECT_EQ(parts, 0) << "of " << reads << " reads";
+  EXPECT_EQ(failedWrites, 0);
 }
 
 TEST(StudyRunScript, GivesThePagesBothTextsInASCII) {
@@ -234,6 +276,26 @@ TEST(FindStartPage, ReadsTheValueAfterTheFirstKey) {
 }
 
 // The file is read in pieces; no piece boundary may change the result.
+// Settings files as today's editors save them. A value in UTF-8 is taken as
+// UTF-8 on every system; the Windows suite has the code pages' rows.
+TEST(FindStartPage, ReadsSettingsFilesSavedAsUtf8) {
+  const LookupCase cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFstart page,intro.htm\r\n", StartPageLookup::Found, "intro.htm"},
+      {"mark and a first line", "\xEF\xBB\xBFtitle,x\r\nstart page,a.htm", StartPageLookup::Found, "a.htm"},
+      {"mark only at the start", "title\n\xEF\xBB\xBFstart page,intro.htm", StartPageLookup::NoKey, ""},
+      {"UTF-8 value", "start page,M\xC3\xBCller \xE8\xA1\xA8.htm", StartPageLookup::Found,
+       "M\xC3\xBCller \xE8\xA1\xA8.htm"},
+  };
+  TempFolder folder;
+  for (const LookupCase& c : cases) {
+    const auto path = folder.Path() / "settings.txt";
+    WriteFile(path, c.content);
+    const StartPageLookup found = FindStartPage(path.string());
+    EXPECT_EQ(found.outcome, c.outcome) << c.name;
+    EXPECT_EQ(found.value, c.value) << c.name;
+  }
+}
+
 TEST(FindStartPage, GivesTheSameResultWhateverThePieceSize) {
   for (const LookupCase& c : kLookupCases) {
     for (std::size_t size = 1; size <= c.content.size(); ++size) {

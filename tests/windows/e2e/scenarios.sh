@@ -26,7 +26,8 @@ scenario_command_line_opens_the_start_page() {
   start_launcher Müller.txt
   wait_exit 0
   expect_eq "Settings.zv3 in code page 1252" "4d fc 6c 6c 65 72 2e 74 78 74" "$(od -An -tx1 "$SETTINGS_DIR/Settings.zv3" | xargs)"
-  expect_eq "StudyRun.js" 'var studyRun = {"settings": "M\u00FCller.txt", "subject": "S-earlier"};' "$(hand_off StudyRun.js)"
+  expect_eq "StudyRun.js" $'\xEF\xBB\xBF''var studyRun = {"settings": "M\u00FCller.txt", "subject": "S-earlier"};' \
+    "$(hand_off StudyRun.js)"
   expect_eq "opened" "$(page_url pages/Müller.htm)" "$(recorded_url)"
 }
 
