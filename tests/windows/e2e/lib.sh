@@ -62,6 +62,10 @@ use_own_prefix() {
   trap 'WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
 }
 
+# A registry command that starts the recorder, a Unix program, with the
+# arguments that follow it whole ("?" and "#" included).
+RECORDER_COMMAND="start.exe /unix \"$(cd "$HERE/.." && pwd)/browser_recorder.sh\""
+
 # Changes the registry of the scenario's own prefix: reg's arguments.
 registry() { "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" reg "$@" /f >/dev/null 2>&1; }
 

@@ -161,12 +161,13 @@ scenario_failure_after_the_dialog_shows_one_box() {
 # bytes: typing letters outside the keyboard map into Wine is unreliable.
 scenario_settings_and_names_in_the_system_code_page() {
   make_study
+  # system locale | user's formats | argument | settings file | page | Settings.zv3
   local cases=(
     "en_US.UTF-8|pl_PL.UTF-8|Łódź-ñ.txt|start page,Espa\xf1a.htm\r\n|España.htm|3f f3 64 3f 2d f1 2e 74 78 74"
     "ja_JP.UTF-8|en_US.UTF-8|表ソ.txt|start page,\x95\x5c\x83\x5c.htm\r\n|表ソ.htm|95 5c 83 5c 2e 74 78 74"
     "hi_IN.UTF-8|hi_IN.UTF-8|grün.txt|start page,gr\xc3\xbcn.htm\r\n|grün.htm|67 72 c3 bc 6e 2e 74 78 74"
     "||marked.txt|\xef\xbb\xbfstart page,intro.htm\r\n|intro.htm|6d 61 72 6b 65 64 2e 74 78 74"
-    "||utf8.txt|title,Ümlaute\r\nstart page,M\xc3\xbcller.htm\r\n|Müller.htm|75 74 66 38 2e 74 78 74"
+    "||utf8.txt|start page,M\xc3\xbcller.htm\r\n|Müller.htm|75 74 66 38 2e 74 78 74"
   )
   local row system user argument settings page bytes
   for row in "${cases[@]}"; do
@@ -190,12 +191,11 @@ scenario_settings_and_names_in_the_system_code_page() {
 scenario_page_with_query_or_fragment_arrives_whole() {
   make_study
   use_own_prefix
-  local recorder
-  recorder=$(cd "$HERE/.." && pwd)/browser_recorder.sh
+  # start page | page | query or fragment | the one key with an open command | the command
   local cases=(
-    "intro.htm?lang=de#part2|intro.htm|?lang=de#part2|htmlfile|start.exe /unix \"$recorder\" \"%1\""
-    "intro.xyz#part2|intro.xyz|#part2|https|start.exe /unix \"$recorder\""
-    "intro.xyz?lang=de|intro.xyz|?lang=de|http|start.exe /unix \"$recorder\" %L"
+    "intro.htm?lang=de#part2|intro.htm|?lang=de#part2|htmlfile|$RECORDER_COMMAND \"%1\""
+    "intro.xyz#part2|intro.xyz|#part2|https|$RECORDER_COMMAND"
+    "intro.xyz?lang=de|intro.xyz|?lang=de|http|$RECORDER_COMMAND %L"
   )
   local row value page rest type command key
   for row in "${cases[@]}"; do
@@ -229,7 +229,10 @@ scenario_page_with_query_or_fragment_arrives_whole() {
 scenario_started_by_any_path_uses_its_own_study() {
   make_study
   use_own_prefix
-  # The share \\labserver\studies holds the scenario's folder.
+  # The share \\labserver\studies holds the scenario's folder: Wine maps a
+  # share to a folder under the prefix's dosdevices/unc. Its browser bridge
+  # hands the browser a page there as "file://" and the file name the shell
+  # made of the URL.
   mkdir -p "$WINE_PREFIX/dosdevices/unc/labserver"
   ln -s "$WORK" "$WINE_PREFIX/dosdevices/unc/labserver/studies"
   mkdir -p "$WORK/other/ZVData/settings"
@@ -240,6 +243,7 @@ scenario_started_by_any_path_uses_its_own_study() {
   folder=$(windows_path "$PROGRAM_DIR")
   slashed=${folder//\\//}
   share="\\\\labserver\\studies\\$name"
+  # working folder | command line | what the browser gets
   local cases=(
     "elsewhere|\"$share\\study-launcher.exe\" demo.txt|file://$share\\ZVData\\intro.htm"
     "elsewhere|\"\\\\?\\$folder\\study-launcher.exe\" demo.txt|$(page_url intro.htm)"
@@ -258,6 +262,15 @@ scenario_started_by_any_path_uses_its_own_study() {
     expect_eq "the other study's Settings.zv3" "other-earlier.txt" "$(cat "$WORK/other/ZVData/settings/Settings.zv3")"
     expect_eq "opened, started as $commandLine" "$url" "$(recorded_url)"
   done
+
+  # The URL itself, which the browser gets whole when the page has a query.
+  registry add 'HKCR\htmlfile\shell\open\command' /ve /d "$RECORDER_COMMAND \"%1\""
+  printf 'start page,intro.htm?from=share\r\n' >"$SETTINGS_DIR/query.txt"
+  rm -f "$BROWSER_RECORDING"
+  start_launcher_as "$WORK/elsewhere" "\"$share\\study-launcher.exe\" query.txt"
+  wait_exit 0
+  expect_eq "opened from the share" \
+    "file://labserver/studies/lab%20study%20%231%20100%25%20%CE%A9mega/ZVData/intro.htm?from=share" "$(recorded_url)"
 }
 
 # Started by a relative path in the study folder, as from a console there,
