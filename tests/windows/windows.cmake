@@ -74,6 +74,19 @@ link_launcher(windows_unit_tests scripted)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main)
 gtest_discover_tests(windows_unit_tests PROPERTIES TIMEOUT 60)
+# The same suite on lab machines whose system code page is not the Western
+# one, each with the user's formats unlike it, as Windows keeps the two apart.
+foreach(system_locale IN ITEMS "en_US.UTF-8;pl_PL.UTF-8;1252;western_with_polish_formats"
+                               "ja_JP.UTF-8;en_US.UTF-8;932;japanese"
+                               "hi_IN.UTF-8;en_US.UTF-8;65001;utf8")
+  list(GET system_locale 0 code_page_locale)
+  list(GET system_locale 1 user_locale)
+  list(GET system_locale 2 code_page)
+  list(GET system_locale 3 name)
+  add_test(NAME ${WINE_ARCH}.code_page.${name} COMMAND windows_unit_tests --gtest_filter=WindowsCodePage.*:WindowsLaunch.*)
+  set_tests_properties(${WINE_ARCH}.code_page.${name} PROPERTIES TIMEOUT 60
+    ENVIRONMENT "WINE_SYSTEM_LOCALE=${code_page_locale};WINE_USER_LOCALE=${user_locale};EXPECTED_SYSTEM_CODE_PAGE=${code_page}")
+endforeach()
 
 # The backend's dialog in a real window: the dialog and icon resources are
 # compiled into the test program as into the launcher.
