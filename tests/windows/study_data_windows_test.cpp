@@ -37,8 +37,8 @@ TEST(WindowsFolders, EndAtTheLastBackslashOrSlash) {
       {"\\\\lab-server\\studies\\pilot\\run.exe", "\\\\lab-server\\studies\\pilot\\"},
       {".\\run.exe", ".\\"},
       {"..\\Study\\run.exe", "..\\Study\\"},
-      {"run.exe", ".\\"},             // started by bare name: resolved against the working folder
-      {"D:run.exe", ".\\"},           // no separator, so no folder of its own
+      {"run.exe", ".\\"},                           // started by bare name: resolved against the working folder
+      {"D:run.exe", ".\\"},                         // no separator, so no folder of its own
       {"D:/labs/Pilot/run.exe", "D:/labs/Pilot/"},  // as a console may spell it
       {"D:\\labs\\Pilot #1/run.exe", "D:\\labs\\Pilot #1/"},
       {"\\\\?\\D:\\Study\\run.exe", "\\\\?\\D:\\Study\\"},
@@ -100,12 +100,27 @@ struct CodePageCase {
 const CodePageCase kCodePageCases[] = {
     {1252, "S-01", "S-01", true},
     {1252, "M\xC3\xBCller", "M\xFCller", true},
-    {1252, "Espa\xC3\xB1" "a", "Espa\xF1" "a", true},           // 0xF1 is another letter in 1250
-    {1252, "\xE2\x82\xAC" "5", "\x80" "5", true},             // the euro sign
-    {1252, "\xC5\x81\xC3\xB3" "d\xC5\xBA-\xC3\xB1", "?\xF3" "d?-\xF1", false},  // Polish letters 1252 lacks
-    {1252, "\xC4\x81", "?", false},                           // a with macron, which has a look-alike
-    {1252, "\xF0\x9F\x98\x80!", "?!", false},                 // beyond 16 bits: one character, one mark
-    {1252, "bad \xC3 byte", "bad ? byte", false},              // not UTF-8 at all
+    {1252,
+     "Espa\xC3\xB1"
+     "a",
+     "Espa\xF1"
+     "a",
+     true},  // 0xF1 is another letter in 1250
+    {1252,
+     "\xE2\x82\xAC"
+     "5",
+     "\x80"
+     "5",
+     true},  // the euro sign
+    {1252,
+     "\xC5\x81\xC3\xB3"
+     "d\xC5\xBA-\xC3\xB1",
+     "?\xF3"
+     "d?-\xF1",
+     false},                                                              // Polish letters 1252 lacks
+    {1252, "\xC4\x81", "?", false},                                       // a with macron, which has a look-alike
+    {1252, "\xF0\x9F\x98\x80!", "?!", false},                             // beyond 16 bits: one character, one mark
+    {1252, "bad \xC3 byte", "bad ? byte", false},                         // not UTF-8 at all
     {932, "\xE8\xA1\xA8\xE3\x82\xBD.txt", "\x95\x5C\x83\x5C.txt", true},  // second bytes are backslashes
     {932, "S-\xCE\xA9", "S-\x83\xB6", true},
     {932, "\xC3\xB1", "?", false},
@@ -203,9 +218,19 @@ TEST_F(WindowsLaunch, CommandLineRunsInTheSystemCodePage) {
     std::string page;                    // below the data folder's URL
   };
   const Case cases[] = {
-      {1252, {"Espa\xC3\xB1" "a.txt"}, "start page,Espa\xF1" "a.htm", "Espa\xF1" "a.txt", "Espa%C3%B1a.htm"},
+      {1252,
+       {"Espa\xC3\xB1"
+        "a.txt"},
+       "start page,Espa\xF1"
+       "a.htm",
+       "Espa\xF1"
+       "a.txt",
+       "Espa%C3%B1a.htm"},
       {1252, {"utf8.txt"}, "\xEF\xBB\xBFstart page,M\xC3\xBCller.htm\r\n", "utf8.txt", "M%C3%BCller.htm"},
-      {932, {"\xE8\xA1\xA8\xE3\x82\xBD.txt"}, "start page,\x95\x5C\x83\x5C.htm", "\x95\x5C\x83\x5C.txt",
+      {932,
+       {"\xE8\xA1\xA8\xE3\x82\xBD.txt"},
+       "start page,\x95\x5C\x83\x5C.htm",
+       "\x95\x5C\x83\x5C.txt",
        "%E8%A1%A8%E3%82%BD.htm"},
       {932, {"utf8.txt"}, "start page,\xE8\xA1\xA8.htm", "utf8.txt", "%E8%A1%A8.htm"},
       {65001, {"gr\xC3\xBCn.txt"}, "start page,gr\xC3\xBCn.htm", "gr\xC3\xBCn.txt", "gr%C3%BCn.htm"},
