@@ -197,38 +197,62 @@ class UrlWithoutLocalPath {
   bool m_registered;
 };
 
+// The connection GLib itself uses for the session bus, if it is made in time.
+GDBusConnection* SharedSessionBus(gint64 deadline) {
+  auto pending = std::make_shared<Pending>();
+  g_bus_get(
+      G_BUS_TYPE_SESSION, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        Complete(data, [result](Pending& call, GError** failure) {
+          call.value.reset(G_OBJECT(g_bus_get_finish(result, failure)));
+        });
+      },
+      new PendingRef(pending));
+  return WaitUntil(pending->done, deadline) ? G_DBUS_CONNECTION(pending->value.release()) : nullptr;
+}
+
+// Notes when a request to a program started over the bus goes out. The note
+// is shared with the bus's own thread, which may still look at it after the
+// watch has ended.
+class RequestWatch {
+ public:
+  explicit RequestWatch(GDBusConnection* bus)
+      : m_bus(bus),
+        m_sent(std::make_shared<std::atomic<bool>>(false)),
+        m_filter(g_dbus_connection_add_filter(m_bus.get(), OnMessage, new SentRef(m_sent), ForgetSent)) {}
+  ~RequestWatch() { g_dbus_connection_remove_filter(m_bus.get(), m_filter); }
+  RequestWatch(const RequestWatch&) = delete;
+  RequestWatch& operator=(const RequestWatch&) = delete;
+
+  bool Sent() const { return m_sent->load(); }
+
+ private:
+  using SentRef = std::shared_ptr<std::atomic<bool>>;
+
+  static GDBusMessage* OnMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer sent) {
+    if (!incoming && g_strcmp0(g_dbus_message_get_interface(message), "org.freedesktop.Application") == 0)
+      (*static_cast<SentRef*>(sent))->store(true);
+    return message;
+  }
+  static void ForgetSent(gpointer sent) { delete static_cast<SentRef*>(sent); }
+
+  gtk::GObjectRef<GDBusConnection> m_bus;
+  SentRef m_sent;
+  guint m_filter;
+};
+
 // Hands the URL to the program and waits until GLib has started it or, for a
 // program started over the bus, has its answer, so that the request goes out
 // before this program ends. A program that got the request but does not
 // answer in time counts as handed on.
 Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* context, bool overBus) {
   const gint64 deadline = g_get_monotonic_time() + kBusWait;
-  auto requestSent = std::make_shared<std::atomic<bool>>(false);
-  gtk::GObjectRef<GDBusConnection> bus;
-  guint watch = 0;
+  std::unique_ptr<RequestWatch> watch;
   if (overBus) {
-    auto pending = std::make_shared<Pending>();
-    g_bus_get(
-        G_BUS_TYPE_SESSION, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-          Complete(data, [result](Pending& call, GError** failure) {
-            call.value.reset(G_OBJECT(g_bus_get_finish(result, failure)));
-          });
-        },
-        new PendingRef(pending));
-    if (!WaitUntil(pending->done, deadline) || !pending->value) return Outcome::Error;
-    bus.reset(G_DBUS_CONNECTION(pending->value.release()));
-    watch = g_dbus_connection_add_filter(
-        bus.get(),
-        [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer sent) {
-          if (!incoming && g_strcmp0(g_dbus_message_get_interface(message), "org.freedesktop.Application") == 0)
-            (*static_cast<std::shared_ptr<std::atomic<bool>>*>(sent))->store(true);
-          return message;
-        },
-        new std::shared_ptr<std::atomic<bool>>(requestSent),
-        [](gpointer sent) { delete static_cast<std::shared_ptr<std::atomic<bool>>*>(sent); });
+    GDBusConnection* bus = SharedSessionBus(deadline);
+    if (!bus) return Outcome::Error;
+    watch = std::make_unique<RequestWatch>(bus);
   }
-
   auto pending = std::make_shared<Pending>();
   GList uris = {const_cast<char*>(url.c_str()), nullptr, nullptr};
   g_app_info_launch_uris_async(
@@ -240,8 +264,7 @@ Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* con
       },
       new PendingRef(pending));
   const bool answered = WaitUntil(pending->done, deadline);
-  if (watch) g_dbus_connection_remove_filter(bus.get(), watch);
-  const bool handedOn = answered ? pending->succeeded : requestSent->load();
+  const bool handedOn = answered ? pending->succeeded : watch && watch->Sent();
   return handedOn ? Outcome::Okay : Outcome::Error;
 }
 
