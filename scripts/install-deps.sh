@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-apps netpbm             # real windows under test, screenshots
   shared-mime-info fonts-dejavu-core             # what a desktop has: file types, a font
   dbus-daemon python3-gi gir1.2-glib-2.0         # a handler the session bus starts
+  libglib2.0-bin                                 # gio open, which the desktop tests compare with
   nodejs                                         # runs the pages' script hand-off file
 )
 

@@ -12,21 +12,23 @@ screen=(-s "-screen 0 1280x1024x24 -noreset")
 xvfb-run -a "${screen[@]}" ctest --test-dir build --output-on-failure -j2
 
 # Wine's 64-bit loader runs 64-bit programs wherever Wine runs. Some machines
-# refuse all 32-bit code ("Exec format error"), and there Wine's 32-bit loader
-# cannot start: the 32-bit program is then only read, not run.
-if probe=$(/usr/lib/wine/wine --version 2>&1); then
+# refuse all 32-bit code ("Exec format error"): there Wine's 32-bit loader runs
+# under emulation, with Xvfb and the Wine server inside the same namespace.
+# Where neither works, the 32-bit program is only read, not run.
+in_32_bit=(tests/windows/with-32-bit.sh)
+if how=$("${in_32_bit[@]}" --check 2>&1); then
   runs_32_bit=ON
-  echo "This machine runs 32-bit programs: the Windows suites run against the 64-bit and the 32-bit program."
+  echo "The Windows suites run against the 64-bit and the 32-bit program; 32-bit programs run $how."
 else
   runs_32_bit=OFF
-  echo "This machine cannot run 32-bit programs (${probe:-/usr/lib/wine/wine failed}): the Windows suites run" \
-    "against the 64-bit program only; the 32-bit program's resources and imports are checked without running it."
+  in_32_bit=()
+  echo "The Windows suites run against the 64-bit program only; the 32-bit program's resources and imports" \
+    "are checked without running it: $how"
 fi
 
 cmake --preset windows-x64 -DBUILD_TESTING=ON
 cmake --build --preset windows-x64 -j"$(nproc)"
 cmake --preset windows -DBUILD_TESTING=ON -DWINDOWS_SUITES_UNDER_WINE=$runs_32_bit
-cmake --build --preset windows -j"$(nproc)"
 
 # The Wine servers the suites leave up for each other end with the run.
 stop_wine() {
@@ -35,7 +37,10 @@ stop_wine() {
 }
 trap stop_wine EXIT
 xvfb-run -a "${screen[@]}" ctest --preset windows-x64 -j2
-xvfb-run -a "${screen[@]}" ctest --preset windows -j2
+# Building the 32-bit program's tests makes their Wine prefix, so it builds
+# where they run.
+"${in_32_bit[@]}" bash -c 'cmake --build --preset windows -j"$(nproc)" && xvfb-run -a "$@" ctest --preset windows -j2' \
+  bash "${screen[@]}"
 
 # The downloads a lab uses build, and each holds a ready study folder.
 scripts/package.sh

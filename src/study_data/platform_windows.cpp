@@ -2,7 +2,6 @@
 #include <io.h>
 #include <windows.h>
 
-
 #include "platform.h"
 #include "utf8.h"
 
@@ -30,8 +29,8 @@ std::string Utf8(const std::wstring& wide) {
   std::string text;
   for (std::size_t at = 0; at < wide.size(); ++at) {
     char32_t point = static_cast<char16_t>(wide[at]);
-    const bool pair = point >= 0xD800 && point < 0xDC00 && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 &&
-                      wide[at + 1] < 0xE000;
+    const bool pair =
+        point >= 0xD800 && point < 0xDC00 && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 && wide[at + 1] < 0xE000;
     if (pair) point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<char16_t>(wide[++at]) - 0xDC00);
     if (point >= 0xD800 && point < 0xE000) point = utf8::kReplacement;
     utf8::Append(text, point);
@@ -57,8 +56,8 @@ std::FILE* CreateFileBeside(const std::string& path, std::string& temporaryPath)
   static unsigned made = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made) + ".tmp";
-    HANDLE handle = CreateFileW(Utf16(name, true).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(Utf16(name, true).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return nullptr;
@@ -66,8 +65,10 @@ std::FILE* CreateFileBeside(const std::string& path, std::string& temporaryPath)
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
     if (!file) {
-      if (descriptor < 0) CloseHandle(handle);
-      else _close(descriptor);
+      if (descriptor < 0)
+        CloseHandle(handle);
+      else
+        _close(descriptor);
       RemoveFile(name);
       return nullptr;
     }

@@ -124,7 +124,8 @@ std::string BuildStartPageUrl(const std::string& programFolder, const std::strin
   std::string url = "file://" + Encoded(host, kFolderNameSet) + path.Text();
   if (queryAt != std::string::npos) {
     url += '?';
-    AppendEncoded(url, link.substr(queryAt + 1, fragmentAt == std::string::npos ? fragmentAt : fragmentAt - queryAt - 1),
+    AppendEncoded(url,
+                  link.substr(queryAt + 1, fragmentAt == std::string::npos ? fragmentAt : fragmentAt - queryAt - 1),
                   kQuerySet);
   }
   if (fragmentAt != std::string::npos) {

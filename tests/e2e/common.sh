@@ -1,9 +1,11 @@
 # What the Linux and the Windows end-to-end helpers share: the checks, and the
 # clean-up of a scenario's folder ($WORK) and of a launcher left running
-# ($LAUNCHER_PID). Sourced once both are set.
+# ($LAUNCHER_PID) or of a helper serving it ($HELPER_PID). Sourced once both
+# are set.
 
 cleanup() {
   [ -n "$LAUNCHER_PID" ] && kill "$LAUNCHER_PID" 2>/dev/null || true
+  [ -n "${HELPER_PID-}" ] && kill "$HELPER_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A web-page handler that the session bus starts on demand, as some desktops'
 browsers are: it takes the org.freedesktop.Application Open call and writes the
-first URI it was given to the file named on its command line."""
+first URI it was given to the file named on its command line. Given "mute" as
+well, it never answers the call, as a program that hangs would not."""
 
 import os
 import sys
@@ -23,7 +24,9 @@ INTERFACE = """
 """
 
 recorded, name = sys.argv[1], sys.argv[2]
+mute = sys.argv[3:] == ["mute"]
 loop = GLib.MainLoop()
+unanswered = []
 
 
 def on_call(connection, sender, path, interface, method, parameters, invocation):
@@ -31,6 +34,9 @@ def on_call(connection, sender, path, interface, method, parameters, invocation)
         with open(recorded + ".part", "w") as out:
             out.write(parameters.unpack()[0][0])
         os.rename(recorded + ".part", recorded)
+        if mute:
+            unanswered.append(invocation)
+            return
     invocation.return_value(None)
     GLib.idle_add(loop.quit)
 

@@ -21,7 +21,9 @@ make_study() {
   printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
   printf 'S-earlier' >"$SETTINGS_DIR/Subject.zv3"
 
-  # The desktop's default handler for HTML writes down what it was given.
+  # The desktop's default handler for HTML writes down what it was given. Its
+  # entry asks GLib for URLs as they are, never a path in their place, so that
+  # it shows the URL itself.
   cat >"$WORK/recorder" <<SCRIPT
 #!/bin/sh
 printf '%s' "\$1" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
@@ -33,6 +35,7 @@ Type=Application
 Name=Recorder
 Exec=$WORK/recorder %u
 MimeType=text/html;
+X-GIO-NoFuse=true
 DESKTOP
   printf '[Default Applications]\ntext/html=recorder.desktop\n' >"$WORK/config/mimeapps.list"
 
@@ -73,6 +76,40 @@ remove_handlers() {
   rm "$WORK/data/applications/recorder.desktop" "$WORK/config/mimeapps.list"
   mkdir -p "$WORK/no-system-data"
   export XDG_DATA_DIRS="$WORK/no-system-data"
+}
+
+# Programs the desktop may pick for the page, each started from an entry of
+# its own and writing down, with "|" between: its name, the argument it got,
+# its entry as GLib passes it (%k and GIO_LAUNCHED_DESKTOP_FILE), its working
+# folder (the entry's Path) and its session bus. No entry claims a content
+# type; only the defaults in mimeapps.list lead to them.
+add_programs() {  # name:field-code[:bus] ..., "bus" for an entry started over the bus
+  cat >"$WORK/program" <<SCRIPT
+#!/bin/sh
+printf '%s|%s|%s|%s|%s|%s' "\$1" "\$3" "\$2" "\${GIO_LAUNCHED_DESKTOP_FILE-}" "\$PWD" \\
+  "\${DBUS_SESSION_BUS_ADDRESS-}" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  chmod +x "$WORK/program"
+  local program name code bus
+  for program in "$@"; do
+    IFS=: read -r name code bus <<<"$program"
+    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s %s %%k %%%s\nPath=%s\n' \
+      "$name" "$WORK/program" "$name" "$code" "$WORK/elsewhere" >"$WORK/data/applications/$name.desktop"
+    [ -z "$bus" ] || printf 'DBusActivatable=true\n' >>"$WORK/data/applications/$name.desktop"
+  done
+}
+
+# What the program NAME writes down when given ARGUMENT, on this session bus.
+program_record() {  # name, argument
+  local entry="$WORK/data/applications/$1.desktop"
+  printf '%s|%s|%s|%s|%s|%s' "$1" "$2" "$entry" "$entry" "$WORK/elsewhere" "${DBUS_SESSION_BUS_ADDRESS-}"
+}
+
+# The desktop's defaults: content type=program name ...
+set_defaults() {
+  printf '[Default Applications]\n' >"$WORK/config/mimeapps.list"
+  local default
+  for default in "$@"; do printf '%s.desktop\n' "$default" >>"$WORK/config/mimeapps.list"; done
 }
 
 # Starts the launcher in the background from the study's parent folder, by a

@@ -98,6 +98,98 @@ scenario_bus_started_handler_receives_the_page() {
   expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
+# The page goes to the program the desktop picks, started from its own entry.
+# A page without query or fragment reaches it as `gio open` hands it over; one
+# with either reaches, whole, a program that takes URLs: the page's program if
+# its command line takes them, else the web browser. There is no session bus,
+# so an entry meant to be started over the bus runs its Exec line.
+scenario_program_is_the_one_the_desktop_picks() {
+  make_study
+  rm "$WORK/data/applications/recorder.desktop"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/no-bus"
+  add_programs file-u:u file-F:F html-u:u html-f:f web-https:u web-http:U org.example.PageOverBus:u:bus
+  local cases=(  # defaults | start page | program | how the page reaches it
+    "x-scheme-handler/file=file-u|intro.htm|file-u|as gio open"
+    "x-scheme-handler/file=file-u text/html=html-u|intro.htm|file-u|as gio open"
+    "text/html=html-u|intro.htm|html-u|as gio open"
+    "text/html=html-f|intro.htm|html-f|as gio open"
+    "text/html=html-u|intro.htm?lang=de|html-u|whole"
+    "text/html=html-u|intro.htm#part2|html-u|whole"
+    "text/html=html-u|intro.htm?lang=de#part2|html-u|whole"
+    "text/html=org.example.PageOverBus|intro.htm?lang=de|org.example.PageOverBus|whole"
+    "text/html=html-f x-scheme-handler/https=web-https x-scheme-handler/http=web-http|intro.htm?lang=de|web-https|whole"
+    "x-scheme-handler/file=file-F x-scheme-handler/http=web-http|intro.htm#part2|web-http|whole"
+    "text/html=html-f|intro.htm?lang=de||not at all"
+  )
+  local row defaults value program how expected
+  for row in "${cases[@]}"; do
+    IFS='|' read -r defaults value program how <<<"$row"
+    # shellcheck disable=SC2086  # one default a word
+    set_defaults $defaults
+    printf 'start page,%s\n' "$value" >"$SETTINGS_DIR/run.txt"
+    rm -f "$RECORDED"
+    case $how in
+      "as gio open")
+        gio open "$(page_url "$value")"
+        expected=$(recorded_url)
+        expect_eq "program gio open starts for [$row]" "$program" "${expected%%|*}"
+        rm "$RECORDED" ;;
+      whole) expected=$(program_record "$program" "$(page_url "$value")") ;;
+    esac
+    run_without_display run.txt
+    if [ "$how" == "not at all" ]; then
+      expect_eq "exit status for [$row]" 1 "$RUN_STATUS"
+      expect_eq "message for [$row]" "Couldn't open the start page: "$'\n'"$(page_url "$value")"$'\n'x \
+        "$(cat "$WORK/stderr"; printf x)"
+      nothing_recorded
+    else
+      expect_eq "exit status for [$row]" 0 "$RUN_STATUS"
+      expect_eq "opened for [$row]" "$expected" "$(recorded_url)"
+    fi
+  done
+}
+
+# The launcher waits on the session bus for a few seconds at most: a program
+# started over the bus that got the page but never answers, and a bus that
+# takes connections but never answers. A request that went out was handed on.
+scenario_waits_on_the_bus_are_bounded() {
+  make_study
+  rm "$WORK/data/applications/recorder.desktop"
+  printf 'start page,intro.htm?lang=de\n' >"$SETTINGS_DIR/run.txt"
+  local name=org.example.MuteRecorder started status=0
+  mkdir -p "$WORK/data/dbus-1/services"
+  printf '[D-BUS Service]\nName=%s\nExec=%s %s %s mute\n' "$name" "$(cd "$(dirname "$0")" && pwd)/dbus_recorder.py" \
+    "$RECORDED" "$name" >"$WORK/data/dbus-1/services/$name.service"
+  printf '[Desktop Entry]\nType=Application\nName=Mute recorder\nExec=false %%u\nDBusActivatable=true\n' \
+    >"$WORK/data/applications/$name.desktop"
+  set_defaults "text/html=$name"
+  started=$SECONDS
+  (cd "$WORK" && dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "./lab study/study-launcher" run.txt) \
+    2>"$WORK/stderr" || status=$?
+  expect_eq "exit status when the program does not answer" 0 "$status"
+  expect_eq "opened over the bus" "$(page_url 'intro.htm?lang=de')" "$(recorded_url)"
+  [ $((SECONDS - started)) -le 10 ] || fail "waited $((SECONDS - started)) s for the program's answer"
+
+  python3 -c 'import socket, sys
+bus = socket.socket(socket.AF_UNIX)
+bus.bind(sys.argv[1])
+bus.listen(8)
+held = []
+while True:
+    held.append(bus.accept())' "$WORK/mute-bus" &
+  HELPER_PID=$!
+  while [ ! -S "$WORK/mute-bus" ]; do sleep 0.1; done
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/mute-bus"
+  add_programs html-u:u
+  set_defaults text/html=html-u
+  rm -f "$RECORDED"
+  started=$SECONDS
+  run_without_display run.txt
+  expect_eq "exit status on a bus that does not answer" 0 "$RUN_STATUS"
+  expect_eq "opened without the bus" "$(program_record html-u "$(page_url 'intro.htm?lang=de')")" "$(recorded_url)"
+  [ $((SECONDS - started)) -le 10 ] || fail "waited $((SECONDS - started)) s on the bus"
+}
+
 # Without a display each message box is written to stderr, caption then text.
 scenario_command_line_failures_without_display() {
   make_study

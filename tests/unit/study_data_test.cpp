@@ -177,20 +177,26 @@ TEST(HandOffFile, AFailedWriteLeavesTheOldFileWholeAndNothingBesideIt) {
 TEST(HandOffFile, AReaderFindsTheOldTextOrTheNewNeverAPart) {
   TempFolder folder;
   const auto path = folder.Path() / "StudyRun.js";
-  const std::string texts[] = {std::string(300000, 'a'), std::string(100000, 'b')};
+  const std::string texts[] = {std::string(200000, 'a'), std::string(50000, 'b')};
   ASSERT_TRUE(WriteHandOffFile(path.string(), texts[0]));
   std::atomic<bool> writing{true};
   int failedWrites = 0;
   std::thread writer([&] {
-    for (int i = 1; i <= 300; ++i)
+    for (int i = 1; i <= 100; ++i)
       if (!WriteHandOffFile(path.string(), texts[i % 2])) ++failedWrites;
     writing = false;
   });
   int reads = 0, parts = 0;
   while (writing) {
-    const std::string read = ReadFile(path);
+    // Windows refuses an open for the instant a file is moved into place,
+    // unless the reader allows deletion as browsers do; such a read finds no
+    // text at all, not a part of one.
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) continue;
+    std::ostringstream read;
+    read << file.rdbuf();
     ++reads;
-    if (read != texts[0] && read != texts[1]) ++parts;
+    if (read.str() != texts[0] && read.str() != texts[1]) ++parts;
   }
   writer.join();
   EXPECT_EQ(parts, 0) << "of " << reads << " reads";

@@ -10,7 +10,8 @@ namespace {
 
 std::string FromHex(const std::string& hex) {
   std::string bytes;
-  for (std::size_t at = 0; at + 1 < hex.size(); at += 2) bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
   return bytes;
 }
 
@@ -18,5 +19,6 @@ std::string FromHex(const std::string& hex) {
 
 int main() {
   std::string folder, value;
-  while (std::cin >> folder >> value) std::cout << study_data::BuildStartPageUrl(FromHex(folder), FromHex(value.substr(1))) << '\n';
+  while (std::cin >> folder >> value)
+    std::cout << study_data::BuildStartPageUrl(FromHex(folder), FromHex(value.substr(1))) << '\n';
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/launcher_app.h"
@@ -13,6 +13,9 @@
 #include "study_data/platform.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
+
+// After the framework's names, which the system headers also define as macros.
+#include <windows.h>
 
 namespace {
 
@@ -24,7 +27,7 @@ using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
 
-TEST(WindowsFolders, TheBackslashIsTheOnlySeparator) {
+TEST(WindowsFolders, EndAtTheLastBackslashOrSlash) {
   struct Case {
     const char* programPath;
     const char* programFolder;
@@ -34,9 +37,11 @@ TEST(WindowsFolders, TheBackslashIsTheOnlySeparator) {
       {"\\\\lab-server\\studies\\pilot\\run.exe", "\\\\lab-server\\studies\\pilot\\"},
       {".\\run.exe", ".\\"},
       {"..\\Study\\run.exe", "..\\Study\\"},
-      {"run.exe", ".\\"},             // started by bare name: resolved against the working folder
-      {"D:run.exe", ".\\"},           // no backslash, so no folder of its own
-      {"D:\\Study/run.exe", "D:\\"},  // a slash is not looked for
+      {"run.exe", ".\\"},                           // started by bare name: resolved against the working folder
+      {"D:run.exe", ".\\"},                         // no separator, so no folder of its own
+      {"D:/labs/Pilot/run.exe", "D:/labs/Pilot/"},  // as a console may spell it
+      {"D:\\labs\\Pilot #1/run.exe", "D:\\labs\\Pilot #1/"},
+      {"\\\\?\\D:\\Study\\run.exe", "\\\\?\\D:\\Study\\"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetProgramFolder(c.programPath), c.programFolder) << c.programPath;
@@ -59,6 +64,11 @@ TEST(WindowsStartPageUrl, NamesDrivesAndSharesAsABrowserDoes) {
       {"D:\\Lab #1\\100% sure\\", "intro.htm", "file:///D:/Lab%20%231/100%25%20sure/ZVData/intro.htm"},
       {"D:\\Ma\xC3\x9F\\\xCE\xA9\\", "intro.htm", "file:///D:/Ma%C3%9F/%CE%A9/ZVData/intro.htm"},
       {"D:\\", "intro.htm", "file:///D:/ZVData/intro.htm"},
+      {"D:\\", "..\\..\\intro.htm", "file:///D:/intro.htm"},  // a drive is the top
+      {"D:/labs/Pilot/", "intro.htm", "file:///D:/labs/Pilot/ZVData/intro.htm"},
+      {"\\\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
+      {"\\\\?\\D:\\Study\\", "intro.htm", "file:///D:/Study/ZVData/intro.htm"},
+      {"\\\\?\\UNC\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
   };
   for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl(c.folder, c.value), c.url) << c.folder << c.value;
 }
@@ -70,49 +80,65 @@ TEST(WindowsStartPageUrl, ResolvesDotBackslashAgainstTheWorkingFolder) {
   EXPECT_EQ(url, folder.Url() + "ZVData/intro.htm");
 }
 
-// The code page the C runtime converts with, as "1252" in "English_United States.1252".
-std::string SystemCodePage() {
-  std::setlocale(LC_CTYPE, "");
-  const char* locale = std::setlocale(LC_CTYPE, nullptr);
-  const char* dot = locale ? std::strrchr(locale, '.') : nullptr;
-  return dot ? dot + 1 : "";
+// The test command runs this suite once more for each system code page a lab
+// may have, with the user's formats set apart from it; the code page it asked
+// for comes in EXPECTED_SYSTEM_CODE_PAGE (1252 when unset).
+unsigned ExpectedCodePage() {
+  const char* expected = std::getenv("EXPECTED_SYSTEM_CODE_PAGE");
+  return expected ? static_cast<unsigned>(std::strtoul(expected, nullptr, 10)) : 1252U;
 }
+
+TEST(WindowsCodePage, IsTheOneThisRunModels) { ASSERT_EQ(GetACP(), ExpectedCodePage()); }
 
 struct CodePageCase {
+  unsigned codePage;
   const char* text;   // UTF-8
-  const char* bytes;  // code page 1252
+  const char* bytes;  // in the code page
+  bool readsBack;     // false where the code page lacks a character
 };
 
-const CodePageCase kWesternCases[] = {
-    {"S-01", "S-01"},
-    {"M\xC3\xBCller", "M\xFCller"},  // u with diaeresis
-    {"\xE2\x82\xAC"
+const CodePageCase kCodePageCases[] = {
+    {1252, "S-01", "S-01", true},
+    {1252, "M\xC3\xBCller", "M\xFCller", true},
+    {1252,
+     "Espa\xC3\xB1"
+     "a",
+     "Espa\xF1"
+     "a",
+     true},  // 0xF1 is another letter in 1250
+    {1252,
+     "\xE2\x82\xAC"
      "5",
      "\x80"
-     "5"},  // the euro sign, at 0x80 in this code page
-    {"\xC3\x85se \xC3\xA9t\xC3\xA9", "\xC5se \xE9t\xE9"},
+     "5",
+     true},  // the euro sign
+    {1252,
+     "\xC5\x81\xC3\xB3"
+     "d\xC5\xBA-\xC3\xB1",
+     "?\xF3"
+     "d?-\xF1",
+     false},                                                              // Polish letters 1252 lacks
+    {1252, "\xC4\x81", "?", false},                                       // a with macron, which has a look-alike
+    {1252, "\xF0\x9F\x98\x80!", "?!", false},                             // beyond 16 bits: one character, one mark
+    {1252, "bad \xC3 byte", "bad ? byte", false},                         // not UTF-8 at all
+    {932, "\xE8\xA1\xA8\xE3\x82\xBD.txt", "\x95\x5C\x83\x5C.txt", true},  // second bytes are backslashes
+    {932, "S-\xCE\xA9", "S-\x83\xB6", true},
+    {932, "\xC3\xB1", "?", false},
+    {65001, "gr\xC3\xBCn.txt", "gr\xC3\xBCn.txt", true},
+    {65001, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", true},
 };
 
-TEST(WindowsCodePage, HandOffTextIsTheCodePagesBytes) {
-  if (SystemCodePage() != "1252")
-    GTEST_SKIP() << "the rows are for code page 1252; this system uses " << SystemCodePage();
-  for (const CodePageCase& c : kWesternCases) {
+TEST(WindowsCodePage, HandOffTextIsTheSystemCodePagesBytes) {
+  int rows = 0;
+  for (const CodePageCase& c : kCodePageCases) {
+    if (c.codePage != GetACP()) continue;
+    ++rows;
     EXPECT_EQ(platform::ToSystemText(c.text), c.bytes) << c.text;
-    EXPECT_EQ(platform::FromSystemText(c.bytes), c.text) << c.text;
+    if (c.readsBack) {
+      EXPECT_EQ(platform::FromSystemText(c.bytes), c.text) << c.text;
+    }
   }
-}
-
-TEST(WindowsCodePage, CharactersTheCodePageLacksBecomeQuestionMarks) {
-  if (SystemCodePage() != "1252")
-    GTEST_SKIP() << "the rows are for code page 1252; this system uses " << SystemCodePage();
-  const CodePageCase cases[] = {
-      {"\xCE\xA9mega", "?mega"},        // Greek capital omega
-      {"\xC4\x81", "?"},                // a with macron, which has a look-alike here
-      {"\xF0\x9F\x98\x80!", "?!"},      // beyond 16 bits: one character, one mark
-      {"bad \xC3 byte", "bad ? byte"},  // not UTF-8 at all
-      {"\xE6\x9D\xB1\xE4\xBA\xAC", "??"},
-  };
-  for (const CodePageCase& c : cases) EXPECT_EQ(platform::ToSystemText(c.text), c.bytes) << c.text;
+  EXPECT_GT(rows, 0) << "no rows for code page " << GetACP();
 }
 
 TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
@@ -149,7 +175,7 @@ class WindowsLaunch : public ::testing::Test {
 };
 
 TEST_F(WindowsLaunch, ReadsASettingsFileFromAWindowsEditor) {
-  if (SystemCodePage() != "1252") GTEST_SKIP() << "the settings file is written in code page 1252";
+  if (GetACP() != 1252) GTEST_SKIP() << "the settings file is written in code page 1252";
   WriteFile(SettingsFolder() / "pilot.txt", "title,Pilot\r\nstart page,\xC4rger.htm\r\nnext,x\r\n\x1A");
   WriteFile(SettingsFolder() / "tail.txt", "title,Pilot\r\nstart page,intro.htm\x1A\r\nstart page,later.htm\r\n");
   Session& run = Run({"pilot.txt"});
@@ -163,7 +189,7 @@ TEST_F(WindowsLaunch, ReadsASettingsFileFromAWindowsEditor) {
 }
 
 TEST_F(WindowsLaunch, HandOffFilesHoldTheCodePagesBytes) {
-  if (SystemCodePage() != "1252") GTEST_SKIP() << "the rows are for code page 1252";
+  if (GetACP() != 1252) GTEST_SKIP() << "the rows are for code page 1252";
   const fs::path settings = SettingsFolder() / fs::u8path("M\xC3\xBCller pilot.txt");
   WriteFile(settings, "start page,intro.htm");
   Run({"M\xC3\xBCller", "pilot.txt"});
@@ -178,6 +204,49 @@ TEST_F(WindowsLaunch, HandOffFilesHoldTheCodePagesBytes) {
   EXPECT_EQ(ReadFile(SettingsFolder() / "Settings.zv3"), "M\xFCller pilot.txt");
   EXPECT_EQ(ReadFile(SettingsFolder() / "Subject.zv3"), "J\xFCrgen ?");
   EXPECT_EQ(m_exitStatus, 0);
+}
+
+// A command-line run in each system code page: the argument reaches
+// Settings.zv3 as the code page's bytes, and the settings file's value, in the
+// code page or in UTF-8, names the page it names in an editor.
+TEST_F(WindowsLaunch, CommandLineRunsInTheSystemCodePage) {
+  struct Case {
+    unsigned codePage;
+    std::vector<std::string> arguments;  // UTF-8
+    std::string settings;                // the settings file's bytes
+    std::string handOff;                 // Settings.zv3's bytes
+    std::string page;                    // below the data folder's URL
+  };
+  const Case cases[] = {
+      {1252,
+       {"Espa\xC3\xB1"
+        "a.txt"},
+       "start page,Espa\xF1"
+       "a.htm",
+       "Espa\xF1"
+       "a.txt",
+       "Espa%C3%B1a.htm"},
+      {1252, {"utf8.txt"}, "\xEF\xBB\xBFstart page,M\xC3\xBCller.htm\r\n", "utf8.txt", "M%C3%BCller.htm"},
+      {932,
+       {"\xE8\xA1\xA8\xE3\x82\xBD.txt"},
+       "start page,\x95\x5C\x83\x5C.htm",
+       "\x95\x5C\x83\x5C.txt",
+       "%E8%A1%A8%E3%82%BD.htm"},
+      {932, {"utf8.txt"}, "start page,\xE8\xA1\xA8.htm", "utf8.txt", "%E8%A1%A8.htm"},
+      {65001, {"gr\xC3\xBCn.txt"}, "start page,gr\xC3\xBCn.htm", "gr\xC3\xBCn.txt", "gr%C3%BCn.htm"},
+  };
+  int rows = 0;
+  for (const Case& c : cases) {
+    if (c.codePage != GetACP()) continue;
+    ++rows;
+    WriteFile(SettingsFolder() / fs::u8path(c.arguments[0]), c.settings);
+    Session& run = Run(c.arguments);
+    EXPECT_EQ(ReadFile(SettingsFolder() / "Settings.zv3"), c.handOff) << c.arguments[0];
+    ASSERT_EQ(run.shellOpens.size(), 1U) << c.arguments[0];
+    EXPECT_EQ(run.shellOpens[0].file, m_root.Url() + "lab%20study/ZVData/" + c.page);
+    CurrentSession() = Session{};
+  }
+  EXPECT_GT(rows, 0) << "no rows for code page " << GetACP();
 }
 
 }  // namespace

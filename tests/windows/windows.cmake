@@ -6,7 +6,9 @@
 # Windows code (the unit tests, the Windows flavour of the study data, and the
 # program in real windows) run under Wine where it can run this architecture:
 # 64-bit programs run wherever Wine does, but some machines refuse every 32-bit
-# program ("Exec format error"), and there those suites are reported skipped.
+# program ("Exec format error"): there the test command builds and runs them
+# through windows/with-32-bit.sh, and where that cannot work either, those
+# suites are reported skipped.
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(WINE_ARCH win64)
@@ -40,7 +42,7 @@ endforeach()
 
 if(NOT WINDOWS_SUITES_UNDER_WINE)
   add_test(NAME ${WINE_ARCH}.suites_under_wine
-    COMMAND sh -c "echo 'Wine cannot run ${WINE_ARCH} programs on this machine (${wine_loader}): the unit tests and the end-to-end runs of this build did not run.'; exit 77")
+    COMMAND sh -c "echo 'Wine cannot run ${WINE_ARCH} programs here (${wine_loader}; for 32-bit programs, see what tests/windows/with-32-bit.sh --check says): the unit tests and the end-to-end runs of this build did not run.'; exit 77")
   set_tests_properties(${WINE_ARCH}.suites_under_wine PROPERTIES SKIP_RETURN_CODE 77)
   return()
 endif()
@@ -67,13 +69,28 @@ add_custom_command(OUTPUT ${WINE_PREFIX}/.made-for-tests
 add_custom_target(wine_prefix ALL DEPENDS ${WINE_PREFIX}/.made-for-tests)
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 include(GoogleTest)
+# Listing may start the Wine server, which takes seconds under emulation.
+set(wine_discovery_timeout 60)
 
 # What only Windows has: backslashes, ".\", the code page, text from Windows editors.
 add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
 link_launcher(windows_unit_tests scripted)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main)
-gtest_discover_tests(windows_unit_tests PROPERTIES TIMEOUT 60)
+gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
+# The same suite on lab machines whose system code page is not the Western
+# one, each with the user's formats unlike it, as Windows keeps the two apart.
+foreach(system_locale IN ITEMS "en_US.UTF-8;pl_PL.UTF-8;1252;western_with_polish_formats"
+                               "ja_JP.UTF-8;en_US.UTF-8;932;japanese"
+                               "hi_IN.UTF-8;en_US.UTF-8;65001;utf8")
+  list(GET system_locale 0 code_page_locale)
+  list(GET system_locale 1 user_locale)
+  list(GET system_locale 2 code_page)
+  list(GET system_locale 3 name)
+  add_test(NAME ${WINE_ARCH}.code_page.${name} COMMAND windows_unit_tests --gtest_filter=WindowsCodePage.*:WindowsLaunch.*)
+  set_tests_properties(${WINE_ARCH}.code_page.${name} PROPERTIES TIMEOUT 60
+    ENVIRONMENT "WINE_SYSTEM_LOCALE=${code_page_locale};WINE_USER_LOCALE=${user_locale};EXPECTED_SYSTEM_CODE_PAGE=${code_page}")
+endforeach()
 
 # The backend's dialog in a real window: the dialog and icon resources are
 # compiled into the test program as into the launcher.
@@ -83,7 +100,7 @@ add_dependencies(win32_dialog_tests table_resources)
 link_launcher(win32_dialog_tests win32)
 target_link_libraries(win32_dialog_tests PRIVATE GTest::gtest_main)
 target_compile_definitions(win32_dialog_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
-gtest_discover_tests(win32_dialog_tests PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
+gtest_discover_tests(win32_dialog_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
 
 # The program in real windows under Xvfb, driven with xdotool; one CTest entry
 # per scenario. start_as starts it by a command line exactly as written.

@@ -1,18 +1,110 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <memory>
+
 #include "framework/backend.h"
 #include "gtk_handles.h"
 
 namespace fw {
 namespace {
 
-struct LoopUnref {
-  void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
-};
+// The longest the launcher waits on the session bus: once to learn whether a
+// bus answers, once more to hand the page on.
+constexpr gint64 kBusWait = 3 * G_USEC_PER_SEC;
 
-struct KeyFileFree {
-  void operator()(GKeyFile* keys) const { g_key_file_free(keys); }
+// Programs that take a URL whole when the page's own program does not.
+constexpr std::array<const char*, 2> kBrowserSchemes = {"https", "http"};
+
+constexpr char kBusAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+
+// Runs the default main context until done is set or the deadline (monotonic
+// time) passes. Says whether done was set.
+bool WaitUntil(const bool& done, gint64 deadline) {
+  bool expired = false;
+  const gint64 left = deadline - g_get_monotonic_time();
+  const guint timer = g_timeout_add(
+      static_cast<guint>(left > 0 ? left / 1000 : 0),
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &expired);
+  while (!done && !expired) g_main_context_iteration(nullptr, TRUE);
+  if (!expired) g_source_remove(timer);
+  return done;
+}
+
+// The result of an asynchronous call, shared with its callback, which may
+// still come after the launcher stopped waiting for it.
+struct Pending {
+  bool done = false;
+  bool succeeded = false;
+  gtk::GObjectRef<GObject> value;
+};
+using PendingRef = std::shared_ptr<Pending>;
+
+template <typename Finish>
+void Complete(gpointer data, Finish finish) {
+  std::unique_ptr<PendingRef> pending(static_cast<PendingRef*>(data));
+  GError* error = nullptr;
+  finish(**pending, &error);
+  gtk::GErrorPtr ignored(error);
+  (*pending)->done = true;
+}
+
+enum class Bus { Answers, Absent, Silent };
+
+// Whether a session bus answers, asked over a connection of its own so that
+// a bus that never answers holds up nothing else.
+Bus ProbeSessionBus() {
+  GError* error = nullptr;
+  gtk::GlibText address(g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  gtk::GErrorPtr ignored(error);
+  if (!address) return Bus::Absent;
+  auto pending = std::make_shared<Pending>();
+  gtk::GObjectRef<GCancellable> cancel(g_cancellable_new());
+  g_dbus_connection_new_for_address(
+      address.get(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, cancel.get(),
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        Complete(data, [result](Pending& call, GError** failure) {
+          gtk::GObjectRef<GDBusConnection> bus(g_dbus_connection_new_for_address_finish(result, failure));
+          if (bus) g_dbus_connection_close(bus.get(), nullptr, nullptr, nullptr);
+          call.succeeded = bus != nullptr;
+        });
+      },
+      new PendingRef(pending));
+  if (!WaitUntil(pending->done, g_get_monotonic_time() + kBusWait)) {
+    g_cancellable_cancel(cancel.get());
+    return Bus::Silent;
+  }
+  return pending->succeeded ? Bus::Answers : Bus::Absent;
+}
+
+// GLib looks for the session bus before it starts any program, and would wait
+// on a silent one for good: it is told there is none, while the program
+// started gets the bus it would have had. Otherwise programs are started as
+// `gio open` starts them, without a context.
+class LaunchContext {
+ public:
+  explicit LaunchContext(Bus bus) : m_context(bus == Bus::Silent ? g_app_launch_context_new() : nullptr) {
+    if (!m_context) return;
+    const char* address = g_getenv(kBusAddressVariable);
+    if (address) g_app_launch_context_setenv(m_context.get(), kBusAddressVariable, address);
+    if (!address) g_app_launch_context_unsetenv(m_context.get(), kBusAddressVariable);
+    g_setenv(kBusAddressVariable, "disabled:", TRUE);
+  }
+
+  GAppLaunchContext* get() const { return m_context.get(); }
+
+ private:
+  gtk::GObjectRef<GAppLaunchContext> m_context;
 };
 
 // The file a file URI names: everything before its query and fragment.
@@ -22,9 +114,11 @@ std::string LocalPath(const std::string& uri) {
   return path ? path.get() : std::string();
 }
 
-// The desktop chooses a file's program from the file; a page that does not
-// exist is still given to the program its name implies.
-GAppInfo* HandlerForFile(const std::string& path) {
+// The desktop's program for a file URL, chosen as GIO chooses it: the one for
+// the URL's scheme first, then the one for the file's content type. A page
+// that does not exist is still given to the program its name implies.
+GAppInfo* ProgramForPage(const std::string& path) {
+  if (GAppInfo* program = g_app_info_get_default_for_uri_scheme("file")) return program;
   gtk::GObjectRef<GFile> file(g_file_new_for_path(path.c_str()));
   gtk::GObjectRef<GFileInfo> info(
       g_file_query_info(file.get(), G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
@@ -33,59 +127,167 @@ GAppInfo* HandlerForFile(const std::string& path) {
   return g_app_info_get_default_for_type(type.get(), FALSE);
 }
 
-// For a program whose command line takes a URL, GIO hands over a plain path
-// whenever the URL maps onto one, which loses a query. The same program, told
-// not to do that, receives the URL itself. Programs started over D-Bus
-// receive URLs as they are.
-GAppInfo* TakingUrlsAsTheyAre(GAppInfo* handler) {
-  auto* desktop = G_IS_DESKTOP_APP_INFO(handler) ? G_DESKTOP_APP_INFO(handler) : nullptr;
-  const char* entry = desktop ? g_desktop_app_info_get_filename(desktop) : nullptr;
-  if (!entry || g_desktop_app_info_get_boolean(desktop, "DBusActivatable")) return G_APP_INFO(g_object_ref(handler));
-  std::unique_ptr<GKeyFile, KeyFileFree> keys(g_key_file_new());
-  if (!g_key_file_load_from_file(keys.get(), entry, G_KEY_FILE_NONE, nullptr)) return G_APP_INFO(g_object_ref(handler));
-  g_key_file_set_boolean(keys.get(), G_KEY_FILE_DESKTOP_GROUP, "X-GIO-NoFuse", TRUE);
-  GDesktopAppInfo* copy = g_desktop_app_info_new_from_keyfile(keys.get());
-  return copy ? G_APP_INFO(copy) : G_APP_INFO(g_object_ref(handler));
+// GLib starts an entry over the bus, when there is one, only if it is marked
+// DBusActivatable and its file is named after a bus name; otherwise, and
+// without a bus, it runs the entry's Exec line.
+bool StartedOverBus(GAppInfo* program, Bus bus) {
+  auto* entry = G_IS_DESKTOP_APP_INFO(program) ? G_DESKTOP_APP_INFO(program) : nullptr;
+  const char* file = entry ? g_desktop_app_info_get_filename(entry) : nullptr;
+  if (bus != Bus::Answers || !file || !g_desktop_app_info_get_boolean(entry, "DBusActivatable")) return false;
+  gtk::GlibText name(g_path_get_basename(file));
+  char* suffix = g_strrstr(name.get(), ".desktop");
+  if (!suffix || std::strcmp(suffix, ".desktop") != 0) return false;
+  *suffix = '\0';
+  return g_dbus_is_name(name.get()) && name.get()[0] != ':';
 }
 
-// Waits until the launch request is delivered, so that a program started over
-// D-Bus gets it before this program ends; the program itself is not waited for.
-class Launch {
- public:
-  Launch(GAppInfo* handler, std::string uri)
-      : m_handler(handler), m_uri(std::move(uri)), m_loop(g_main_loop_new(nullptr, FALSE)) {}
-
-  bool Run() {
-    GList uris = {const_cast<char*>(m_uri.c_str()), nullptr, nullptr};
-    g_app_info_launch_uris_async(m_handler.get(), &uris, nullptr, nullptr, OnLaunched, this);
-    g_main_loop_run(m_loop.get());
-    return m_launched;
+// Whether the Exec line takes URLs (%u, %U); with file names (%f, %F) or no
+// field code at all, GLib hands over a path, which has no query or fragment.
+bool CommandLineTakesUrls(GAppInfo* program) {
+  const char* line = g_app_info_get_commandline(program);
+  for (const char* code = line ? std::strchr(line, '%') : nullptr; code && code[1]; code = std::strchr(code + 2, '%')) {
+    if (code[1] == 'u' || code[1] == 'U') return true;
   }
+  return false;
+}
+
+bool TakesUrlsWhole(GAppInfo* program, Bus bus) {
+  return program && (StartedOverBus(program, bus) || CommandLineTakesUrls(program));
+}
+
+// A URL with a query or fragment goes to the page's program if it takes it
+// whole, else to the web browser; none at all if no program takes it whole.
+GAppInfo* ProgramTakingUrls(gtk::GObjectRef<GAppInfo> page, Bus bus) {
+  if (TakesUrlsWhole(page.get(), bus)) return page.release();
+  for (const char* scheme : kBrowserSchemes) {
+    gtk::GObjectRef<GAppInfo> browser(g_app_info_get_default_for_uri_scheme(scheme));
+    if (TakesUrlsWhole(browser.get(), bus)) return browser.release();
+  }
+  return nullptr;
+}
+
+// For %u, GLib hands over the local path a file URL maps to, unless the entry
+// says X-GIO-NoFuse or the URL has a fragment, so a query alone would become
+// part of a file name. To start the entry as it is (its %k, its
+// GIO_LAUNCHED_DESKTOP_FILE, its working folder), GLib's file lookup is told,
+// for this one URL and while the launch lasts, that it maps to no local path:
+// GLib then hands over the URL itself.
+class UrlWithoutLocalPath {
+ public:
+  explicit UrlWithoutLocalPath(std::string url)
+      : m_url(std::move(url)),
+        m_registered(g_vfs_register_uri_scheme(g_vfs_get_default(), "file", Lookup, this, nullptr, NoParseName, nullptr,
+                                               nullptr)) {}
+  ~UrlWithoutLocalPath() {
+    if (m_registered) g_vfs_unregister_uri_scheme(g_vfs_get_default(), "file");
+  }
+  UrlWithoutLocalPath(const UrlWithoutLocalPath&) = delete;
+  UrlWithoutLocalPath& operator=(const UrlWithoutLocalPath&) = delete;
+
+  bool Registered() const { return m_registered; }
 
  private:
-  static void OnLaunched(GObject* handler, GAsyncResult* result, gpointer self) {
-    auto* launch = static_cast<Launch*>(self);
-    GError* error = nullptr;
-    launch->m_launched = g_app_info_launch_uris_finish(G_APP_INFO(handler), result, &error);
-    gtk::GErrorPtr ignored(error);
-    g_main_loop_quit(launch->m_loop.get());
+  // Any other file URL is left to GLib. The file of an empty URI has no path.
+  static GFile* Lookup(GVfs*, const char* uri, gpointer self) {
+    return static_cast<UrlWithoutLocalPath*>(self)->m_url == uri ? g_file_new_for_uri("") : nullptr;
   }
+  static GFile* NoParseName(GVfs*, const char*, gpointer) { return nullptr; }
 
-  gtk::GObjectRef<GAppInfo> m_handler;
-  std::string m_uri;
-  std::unique_ptr<GMainLoop, LoopUnref> m_loop;
-  bool m_launched = false;
+  std::string m_url;
+  bool m_registered;
 };
+
+// The connection GLib itself uses for the session bus, if it is made in time.
+GDBusConnection* SharedSessionBus(gint64 deadline) {
+  auto pending = std::make_shared<Pending>();
+  g_bus_get(
+      G_BUS_TYPE_SESSION, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        Complete(data, [result](Pending& call, GError** failure) {
+          call.value.reset(G_OBJECT(g_bus_get_finish(result, failure)));
+        });
+      },
+      new PendingRef(pending));
+  return WaitUntil(pending->done, deadline) ? G_DBUS_CONNECTION(pending->value.release()) : nullptr;
+}
+
+// Notes when a request to a program started over the bus goes out. The note
+// is shared with the bus's own thread, which may still look at it after the
+// watch has ended.
+class RequestWatch {
+ public:
+  explicit RequestWatch(GDBusConnection* bus)
+      : m_bus(bus),
+        m_sent(std::make_shared<std::atomic<bool>>(false)),
+        m_filter(g_dbus_connection_add_filter(m_bus.get(), OnMessage, new SentRef(m_sent), ForgetSent)) {}
+  ~RequestWatch() { g_dbus_connection_remove_filter(m_bus.get(), m_filter); }
+  RequestWatch(const RequestWatch&) = delete;
+  RequestWatch& operator=(const RequestWatch&) = delete;
+
+  bool Sent() const { return m_sent->load(); }
+
+ private:
+  using SentRef = std::shared_ptr<std::atomic<bool>>;
+
+  static GDBusMessage* OnMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer sent) {
+    if (!incoming && g_strcmp0(g_dbus_message_get_interface(message), "org.freedesktop.Application") == 0)
+      (*static_cast<SentRef*>(sent))->store(true);
+    return message;
+  }
+  static void ForgetSent(gpointer sent) { delete static_cast<SentRef*>(sent); }
+
+  gtk::GObjectRef<GDBusConnection> m_bus;
+  SentRef m_sent;
+  guint m_filter;
+};
+
+// Hands the URL to the program and waits until GLib has started it or, for a
+// program started over the bus, has its answer, so that the request goes out
+// before this program ends. A program that got the request but does not
+// answer in time counts as handed on.
+Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* context, bool overBus) {
+  const gint64 deadline = g_get_monotonic_time() + kBusWait;
+  std::unique_ptr<RequestWatch> watch;
+  if (overBus) {
+    GDBusConnection* bus = SharedSessionBus(deadline);
+    if (!bus) return Outcome::Error;
+    watch = std::make_unique<RequestWatch>(bus);
+  }
+  auto pending = std::make_shared<Pending>();
+  GList uris = {const_cast<char*>(url.c_str()), nullptr, nullptr};
+  g_app_info_launch_uris_async(
+      program, &uris, context, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        Complete(data, [source, result](Pending& call, GError** failure) {
+          call.succeeded = g_app_info_launch_uris_finish(G_APP_INFO(source), result, failure);
+        });
+      },
+      new PendingRef(pending));
+  const bool answered = WaitUntil(pending->done, deadline);
+  const bool handedOn = answered ? pending->succeeded : watch && watch->Sent();
+  return handedOn ? Outcome::Okay : Outcome::Error;
+}
 
 }  // namespace
 
-Outcome OpenWithShell(const std::string& verb, const std::string& file) {
+// A URL with neither query nor fragment goes to the desktop's program for the
+// page as `gio open` hands it over; one with either goes, whole, to a program
+// that takes URLs, and to none if no program does.
+Outcome OpenWithShell(const std::string& verb, const std::string& url) {
   if (verb != "open") return Outcome::Error;
-  const std::string path = LocalPath(file);
+  const std::string path = LocalPath(url);
   if (path.empty()) return Outcome::Error;
-  gtk::GObjectRef<GAppInfo> handler(HandlerForFile(path));
-  if (!handler) return Outcome::Error;
-  return Launch(TakingUrlsAsTheyAre(handler.get()), file).Run() ? Outcome::Okay : Outcome::Error;
+  const Bus bus = ProbeSessionBus();
+  gtk::GObjectRef<GAppInfo> page(ProgramForPage(path));
+  const bool plain = url.find_first_of("?#") == std::string::npos;
+  gtk::GObjectRef<GAppInfo> program(plain ? page.release() : ProgramTakingUrls(std::move(page), bus));
+  if (!program) return Outcome::Error;
+  const bool overBus = StartedOverBus(program.get(), bus);
+  const LaunchContext context(bus);
+  if (plain || overBus) return Launch(program.get(), url, context.get(), overBus);
+  const UrlWithoutLocalPath whole(url);
+  if (!whole.Registered()) return Outcome::Error;
+  return Launch(program.get(), url, context.get(), false);
 }
 
 }  // namespace fw
