@@ -21,6 +21,15 @@ LAUNCHER_PID=
 
 source "$HERE/../../e2e/common.sh"
 
+# What a scenario may leave running besides the launcher.
+OWN_PREFIX= CLIPBOARD_PID=
+windows_cleanup() {
+  [ -z "$CLIPBOARD_PID" ] || kill "$CLIPBOARD_PID" 2>/dev/null || true
+  [ -z "$OWN_PREFIX" ] || WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true
+  cleanup
+}
+trap windows_cleanup EXIT
+
 # The study as it lies on a lab machine, with an earlier run's hand-off files.
 # A Windows editor wrote the settings file: CR LF line ends.
 make_study() {
@@ -59,7 +68,7 @@ windows_page_url() {
 use_own_prefix() {
   cp -a "$WINE_PREFIX" "$WORK/prefix"
   WINE_PREFIX=$WORK/prefix
-  trap 'WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null; cleanup' EXIT
+  OWN_PREFIX=yes
 }
 
 # A registry command that starts the recorder, a Unix program, with the
@@ -139,6 +148,18 @@ recorded_url() {
 nothing_recorded() {
   sleep 1
   [ ! -f "$BROWSER_RECORDING" ] || fail "the browser was given $(cat "$BROWSER_RECORDING")"
+}
+
+# Puts text on the clipboard until the scenario ends.
+hold_clipboard() {
+  local waited=0
+  "$HERE/clipboard.py" "$1" >"$WORK/clipboard" &
+  CLIPBOARD_PID=$!
+  until grep -q ready "$WORK/clipboard"; do
+    [ $waited -lt 50 ] || fail "nothing holds the clipboard"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 # Picks a file in the open file chooser by typing its name and Enter; the

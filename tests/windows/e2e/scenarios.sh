@@ -182,6 +182,21 @@ scenario_settings_and_names_in_the_system_code_page() {
   done
 }
 
+# A subject id the person pastes, as their keyboard may not type it, is
+# written in the system code page, not in that of the user's formats.
+scenario_subject_in_the_system_code_page() {
+  make_study
+  hold_clipboard 'Łódź-ñ'
+  WINE_SYSTEM_LOCALE=en_US.UTF-8 WINE_USER_LOCALE=pl_PL.UTF-8 start_launcher
+  choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Tab Tab ctrl+v
+  sleep 0.5
+  xdotool key Return
+  wait_exit 0
+  expect_eq "Subject.zv3 in code page 1252" "3f f3 64 3f 2d f1" "$(od -An -tx1 "$SETTINGS_DIR/Subject.zv3" | xargs)"
+}
+
 # A page with a query or a fragment goes whole to the program that opens its
 # type, else to the one for web addresses. On Windows that program is the
 # browser itself; Wine's own hands its browser the file without them, so
