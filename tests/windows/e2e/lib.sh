@@ -22,7 +22,7 @@ LAUNCHER_PID=
 source "$HERE/../../e2e/common.sh"
 
 # What a scenario may leave running besides the launcher.
-OWN_PREFIX= CLIPBOARD_PID=
+OWN_PREFIX='' CLIPBOARD_PID=''
 windows_cleanup() {
   [ -z "$CLIPBOARD_PID" ] || kill "$CLIPBOARD_PID" 2>/dev/null || true
   [ -z "$OWN_PREFIX" ] || WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -k 2>/dev/null || true

@@ -172,7 +172,7 @@ scenario_settings_and_names_in_the_system_code_page() {
   local row system user argument settings page bytes
   for row in "${cases[@]}"; do
     IFS='|' read -r system user argument settings page bytes <<<"$row"
-    printf "$settings" >"$SETTINGS_DIR/$argument"
+    printf %b "$settings" >"$SETTINGS_DIR/$argument"
     printf '<p>page</p>\r\n' >"$PROGRAM_DIR/ZVData/$page"
     rm -f "$BROWSER_RECORDING"
     WINE_SYSTEM_LOCALE=$system WINE_USER_LOCALE=$user start_launcher "$argument"
