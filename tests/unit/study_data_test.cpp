@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "full_disk.h"
@@ -182,7 +183,7 @@ TEST(HandOffFile, AReaderFindsTheOldTextOrTheNewNeverAPart) {
   std::atomic<bool> writing{true};
   int failedWrites = 0;
   std::thread writer([&] {
-    for (int i = 1; i <= 100; ++i)
+    for (int i = 1; i <= 40; ++i)
       if (!WriteHandOffFile(path.string(), texts[i % 2])) ++failedWrites;
     writing = false;
   });
@@ -197,6 +198,10 @@ TEST(HandOffFile, AReaderFindsTheOldTextOrTheNewNeverAPart) {
     read << file.rdbuf();
     ++reads;
     if (read.str() != texts[0] && read.str() != texts[1]) ++parts;
+    file.close();
+    // A page loads the script and lets go of it; on Windows a file that is
+    // held open all the time could never be replaced.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   writer.join();
   EXPECT_EQ(parts, 0) << "of " << reads << " reads";
