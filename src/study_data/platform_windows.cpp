@@ -79,10 +79,11 @@ std::FILE* CreateFileBeside(const std::string& path, std::string& temporaryPath)
 }
 
 // A page that is reading the old file holds it open for a moment, and Windows
-// replaces no file that is open without leave to delete it: try again briefly.
+// replaces no file that is open without leave to delete it: try again, for a
+// few seconds at most.
 bool MoveFileOver(const std::string& from, const std::string& to) {
   const std::wstring source = Utf16(from, true), target = Utf16(to, true);
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (int attempt = 0; attempt < 250; ++attempt) {
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     const DWORD error = GetLastError();
     if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
