@@ -83,6 +83,10 @@ std::FILE* CreateFileBeside(const std::string& path, std::string& temporaryPath)
 // few seconds at most.
 bool MoveFileOver(const std::string& from, const std::string& to) {
   const std::wstring source = Utf16(from, true), target = Utf16(to, true);
+  // A folder or a read-only file in the way stays so: no waiting for it.
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+    return false;
   for (int attempt = 0; attempt < 250; ++attempt) {
     if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
     const DWORD error = GetLastError();

@@ -152,6 +152,21 @@ TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
   EXPECT_EQ(FindStartPage((named / "pilot.txt").u8string()).value, "intro.htm");
 }
 
+// A hand-off file someone made read-only cannot be replaced: that is said at
+// once, and the file stays as it was, with nothing left beside it.
+TEST(WindowsFiles, AReadOnlyHandOffFileIsReportedAndLeftWhole) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Subject.zv3";
+  WriteFile(path, "S-earlier");
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  const DWORD started = GetTickCount();
+  EXPECT_FALSE(WriteHandOffFile(path.u8string(), "S-02"));
+  EXPECT_LT(GetTickCount() - started, 1000U) << "waited for a file that can never be replaced";
+  EXPECT_EQ(ReadFile(path), "S-earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "a temporary file was left behind";
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A study on a lab machine, run from the command line, whose settings file a
 // Windows editor wrote: CR LF line ends, a Ctrl-Z after the text, and the
 // code page's bytes in the start page's name.
