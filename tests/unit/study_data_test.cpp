@@ -275,28 +275,9 @@ const LookupCase kLookupCases[] = {
     {"Ctrl-Z ends the value", "start page,intro.htm\x1A\r\n", StartPageLookup::Found, "intro.htm"},
 };
 
-TEST(FindStartPage, ReadsTheValueAfterTheFirstKey) {
-  TempFolder folder;
-  for (const LookupCase& c : kLookupCases) {
-    const auto path = folder.Path() / "settings.txt";
-    WriteFile(path, c.content);
-    const StartPageLookup found = FindStartPage(path.string());
-    EXPECT_EQ(found.outcome, c.outcome) << c.name;
-    EXPECT_EQ(found.value, c.value) << c.name;
-  }
-}
-
-// The file is read in pieces; no piece boundary may change the result.
-// Settings files as today's editors save them. A value in UTF-8 is taken as
-// UTF-8 on every system; the Windows suite has the code pages' rows.
-TEST(FindStartPage, ReadsSettingsFilesSavedAsUtf8) {
-  const LookupCase cases[] = {
-      {"byte-order mark", "\xEF\xBB\xBFstart page,intro.htm\r\n", StartPageLookup::Found, "intro.htm"},
-      {"mark and a first line", "\xEF\xBB\xBFtitle,x\r\nstart page,a.htm", StartPageLookup::Found, "a.htm"},
-      {"mark only at the start", "title\n\xEF\xBB\xBFstart page,intro.htm", StartPageLookup::NoKey, ""},
-      {"UTF-8 value", "start page,M\xC3\xBCller \xE8\xA1\xA8.htm", StartPageLookup::Found,
-       "M\xC3\xBCller \xE8\xA1\xA8.htm"},
-  };
+// Each case's content as a settings file, looked up.
+template <typename Cases>
+void ExpectLookupsInFiles(const Cases& cases) {
   TempFolder folder;
   for (const LookupCase& c : cases) {
     const auto path = folder.Path() / "settings.txt";
@@ -307,6 +288,22 @@ TEST(FindStartPage, ReadsSettingsFilesSavedAsUtf8) {
   }
 }
 
+TEST(FindStartPage, ReadsTheValueAfterTheFirstKey) { ExpectLookupsInFiles(kLookupCases); }
+
+// Settings files as today's editors save them. A value in UTF-8 is taken as
+// UTF-8 on every system; the Windows suite has the code pages' rows.
+TEST(FindStartPage, ReadsSettingsFilesSavedAsUtf8) {
+  const LookupCase cases[] = {
+      {"byte-order mark", "\xEF\xBB\xBFstart page,intro.htm\r\n", StartPageLookup::Found, "intro.htm"},
+      {"mark and a first line", "\xEF\xBB\xBFtitle,x\r\nstart page,a.htm", StartPageLookup::Found, "a.htm"},
+      {"mark only at the start", "title\n\xEF\xBB\xBFstart page,intro.htm", StartPageLookup::NoKey, ""},
+      {"UTF-8 value", "start page,M\xC3\xBCller \xE8\xA1\xA8.htm", StartPageLookup::Found,
+       "M\xC3\xBCller \xE8\xA1\xA8.htm"},
+  };
+  ExpectLookupsInFiles(cases);
+}
+
+// The file is read in pieces; no piece boundary may change the result.
 TEST(FindStartPage, GivesTheSameResultWhateverThePieceSize) {
   for (const LookupCase& c : kLookupCases) {
     for (std::size_t size = 1; size <= c.content.size(); ++size) {
