@@ -59,15 +59,6 @@ inline std::string Native(std::string path) {
   return path;
 }
 
-// Makes path a symbolic link to a disk that is always full; false where the
-// system has no such disk or the program cannot make links.
-inline bool LinkToFullDisk(const fs::path& path) {
-  if (!fs::exists("/dev/full")) return false;
-  std::error_code failed;
-  fs::create_symlink("/dev/full", path, failed);
-  return !failed;
-}
-
 inline void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
