@@ -99,9 +99,10 @@ StartPageLookup FindStartPage(const std::string& settingsPath) {
   for (bool first = true;; first = false) {
     const std::size_t got = std::fread(buffer.data(), 1, kReadSize, file.get());
     if (got < kReadSize) buffer.resize(got);
-    // Editors that save UTF-8 may begin the file with the mark; it is not text.
-    if (first && buffer.compare(0, 3, kUtf8ByteOrderMark) == 0) buffer.erase(0, 3);
-    if (scanner.Feed(buffer)) break;
+    // Editors that save UTF-8 may begin the file with the mark; it is not
+    // text. The buffer keeps its size for the next piece.
+    const bool marked = first && buffer.compare(0, 3, kUtf8ByteOrderMark) == 0;
+    if (scanner.Feed(marked ? buffer.substr(3) : buffer)) break;
     if (got < kReadSize) {
       // A folder opens on some systems and fails only here.
       if (std::ferror(file.get())) return {StartPageLookup::NotOpened, {}};

@@ -330,6 +330,21 @@ TEST(FindStartPage, FindsAKeyFarIntoALargeFile) {
   EXPECT_EQ(found.value, "late/intro.htm");
 }
 
+// Large files are read in pieces, whatever their first bytes: a key across
+// the end of a piece is found as well after a byte-order mark as without.
+TEST(FindStartPage, FindsAKeyAcrossPiecesAfterAByteOrderMark) {
+  TempFolder folder;
+  const auto path = folder.Path() / "large.txt";
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    for (std::size_t at = (1 << 19) - 16; at <= (1 << 19) + 2; ++at) {
+      WriteFile(path, mark + std::string(at - mark.size(), 'x') + "\nstart page,late/intro.htm\n");
+      const StartPageLookup found = FindStartPage(path.string());
+      EXPECT_EQ(found.outcome, StartPageLookup::Found) << mark.size() << " bytes of mark, key at " << at;
+      EXPECT_EQ(found.value, "late/intro.htm") << mark.size() << " bytes of mark, key at " << at;
+    }
+  }
+}
+
 TEST(FindStartPage, CannotReadMissingFilesOrFolders) {
   TempFolder folder;
   EXPECT_EQ(FindStartPage((folder.Path() / "missing.txt").string()).outcome, StartPageLookup::NotOpened);
