@@ -47,20 +47,28 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
   return joined;
 }
 
+// What a run settled: the settings file to read, and the texts it left in the
+// hand-off files (no subject when it wrote none).
+struct Settled {
+  std::string settingsPath;
+  std::string settingsName;
+  std::optional<std::string> subjectId;
+};
+
 // Command-line mode: the arguments name a settings file in the settings folder.
-std::optional<std::string> SettleFromCommandLine(const std::vector<std::string>& arguments,
-                                                 const std::string& settingsFolder) {
+std::optional<Settled> SettleFromCommandLine(const std::vector<std::string>& arguments,
+                                             const std::string& settingsFolder) {
   const std::string joined = JoinArguments(arguments);
   if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, joined)) {
     fw::ShowMessageBox(kOutputSettingsText, kOutputSettingsCaption);
     return std::nullopt;
   }
-  return settingsFolder + joined;
+  return Settled{settingsFolder + joined, joined, std::nullopt};
 }
 
 // Interactive mode: the chosen file, and the identifier given in the dialog.
-std::optional<std::string> SettleInteractively(const std::string& chosenPath, const std::string& subjectId,
-                                               const std::string& settingsFolder) {
+std::optional<Settled> SettleInteractively(const std::string& chosenPath, const std::string& subjectId,
+                                           const std::string& settingsFolder) {
   const std::string fileName = study_data::GetFileName(chosenPath);
   if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, fileName)) {
     fw::ShowMessageBox(fileName, kSettingsHandOffCaption);
@@ -71,7 +79,7 @@ std::optional<std::string> SettleInteractively(const std::string& chosenPath, co
     fw::ShowMessageBox(subjectPath, kSubjectHandOffCaption);
     return std::nullopt;
   }
-  return chosenPath;
+  return Settled{chosenPath, fileName, subjectId};
 }
 
 ExitStatus OpenStartPage(const std::string& settingsPath, const std::string& programFolder) {
@@ -126,14 +134,14 @@ CLauncherApp::ExitStatus CLauncherApp::Launch() {
     if (result == IDCANCEL) return ExitStatus::Cancelled;
     if (result != IDOK) return ExitStatus::FailureShown;  // the dialog could not be shown
   }
-  const std::optional<std::string> settingsPath =
-      commandLineMode ? SettleFromCommandLine(arguments, settingsFolder)
-                      : SettleInteractively(chosenPath, dlg.m_strSubjectId, settingsFolder);
-  if (!settingsPath) return ExitStatus::FailureShown;
+  const std::optional<Settled> settled = commandLineMode
+                                             ? SettleFromCommandLine(arguments, settingsFolder)
+                                             : SettleInteractively(chosenPath, dlg.m_strSubjectId, settingsFolder);
+  if (!settled) return ExitStatus::FailureShown;
 
-  if (!study_data::WriteStudyRunScript(settingsFolder)) {
+  if (!study_data::WriteStudyRunScript(settingsFolder, settled->settingsName, settled->subjectId)) {
     fw::ShowMessageBox(settingsFolder + study_data::kStudyRunScriptName, kStudyRunScriptCaption);
     return ExitStatus::FailureShown;
   }
-  return OpenStartPage(*settingsPath, programFolder);
+  return OpenStartPage(settled->settingsPath, programFolder);
 }

@@ -17,14 +17,14 @@ extern const char* const kPathSeparators;
 // std::fopen for a path held as UTF-8.
 std::FILE* OpenFile(const std::string& path, const char* mode);
 
-// A new, empty file beside path, open for writing, whose name is put in
-// temporaryPath; null when none could be made.
-std::FILE* CreateFileBeside(const std::string& path, std::string& temporaryPath);
-
-// Puts the file at from in the place of the one at to in one step, so that a
-// reader finds the old file or the new one, never a part of either.
-bool MoveFileOver(const std::string& from, const std::string& to);
-void RemoveFile(const std::string& path);
+// Makes the file at path hold the bytes alone, keeping what a lab arranged
+// for it: a link stays a link, the file keeps its owner and permissions, and a
+// folder that takes no new file still has its files written. The file is
+// replaced whole where that keeps all of it, so that a reader finds the old
+// bytes or the new; otherwise it is written in place. False when it could not
+// be written; a file replaced whole is then as it was, and nothing is left
+// beside it.
+bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 // The folder as an absolute path the way the system finds it, with "/" between
 // names and at the end: "/..." for a local folder ("/C:/..." where drives have

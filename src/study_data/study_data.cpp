@@ -1,5 +1,6 @@
 #include "study_data.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -45,48 +46,45 @@ namespace {
 // that the rest is UTF-8.
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
-// The file holds the bytes alone, or, should anything fail, what it held
-// before: a page that reads it meanwhile finds the old text or the new.
-bool WriteFileWhole(const std::string& path, const std::string& bytes) {
-  std::string temporaryPath;
-  std::FILE* file = platform::CreateFileBeside(path, temporaryPath);
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  // A full disk often shows only when the buffer is flushed at close.
-  const bool closed = std::fclose(file) == 0;
-  if (written && closed && platform::MoveFileOver(temporaryPath, path)) return true;
-  platform::RemoveFile(temporaryPath);
-  return false;
-}
-
 }  // namespace
 
 bool WriteHandOffFile(const std::string& path, const std::string& text) {
-  return WriteFileWhole(path, platform::ToSystemText(text));
+  return platform::ReplaceFileContents(path, platform::ToSystemText(text));
 }
 
 namespace {
 
-// A hand-off file's text, or nothing when it cannot be read.
-std::optional<std::string> ReadHandOffFile(const std::string& path) {
+// A hand-off file's text into text, left empty when there is no such file.
+// False when there is one that cannot be read.
+bool ReadHandOffFile(const std::string& path, std::optional<std::string>& text) {
   FileHandle file(platform::OpenFile(path, "rb"));
-  if (!file) return std::nullopt;
+  if (!file) return errno == ENOENT;
   std::string bytes;
   char piece[4096];
   std::size_t got = 0;
   while ((got = std::fread(piece, 1, sizeof piece, file.get())) > 0) bytes.append(piece, got);
-  if (std::ferror(file.get())) return std::nullopt;  // a folder opens on some systems and fails only here
-  return platform::FromSystemText(bytes);
+  if (std::ferror(file.get())) return false;  // a folder opens on some systems and fails only here
+  text = platform::FromSystemText(bytes);
+  return true;
 }
+
+// A text as the pages find it in a hand-off file: a character the system's
+// own text lacks has become "?".
+std::string AsWritten(const std::string& text) { return platform::FromSystemText(platform::ToSystemText(text)); }
 
 }  // namespace
 
-bool WriteStudyRunScript(const std::string& settingsFolder) {
-  const std::string script = StudyRunScript(ReadHandOffFile(settingsFolder + kSettingsHandOffName).value_or(""),
-                                            ReadHandOffFile(settingsFolder + kSubjectHandOffName));
+bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& settings,
+                         const std::optional<std::string>& subject) {
+  std::optional<std::string> pagesSubject;
+  if (subject)
+    pagesSubject = AsWritten(*subject);
+  else if (!ReadHandOffFile(settingsFolder + kSubjectHandOffName, pagesSubject))
+    return false;
   // The script is ASCII; the mark makes a page in any character set, UTF-16
   // included, read it as UTF-8 and so as ASCII.
-  return WriteFileWhole(settingsFolder + kStudyRunScriptName, kUtf8ByteOrderMark + script);
+  return platform::ReplaceFileContents(settingsFolder + kStudyRunScriptName,
+                                       kUtf8ByteOrderMark + StudyRunScript(AsWritten(settings), pagesSubject));
 }
 
 StartPageLookup FindStartPage(const std::string& settingsPath) {

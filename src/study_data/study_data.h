@@ -23,9 +23,9 @@ std::string GetSettingsFolder(const std::string& programFolder);
 // The last component of a path (the whole path when it has no separator).
 std::string GetFileName(const std::string& path);
 
-// Replaces the file with one that holds the text alone, as the system's own
-// text, in one step. False when it could not be written whole; the file is
-// then as it was.
+// Makes the file hold the text alone, as the system's own text, keeping what
+// the lab arranged for it (see platform::ReplaceFileContents). False when it
+// could not be written.
 bool WriteHandOffFile(const std::string& path, const std::string& text);
 
 // The script hand-off file's text: one statement that gives the pages the
@@ -35,10 +35,14 @@ bool WriteHandOffFile(const std::string& path, const std::string& text);
 // character set a page declares.
 std::string StudyRunScript(const std::string& settings, const std::optional<std::string>& subject);
 
-// Writes the script hand-off file into the settings folder from the hand-off
-// files as they are there now, after a UTF-8 byte-order mark, as
-// WriteHandOffFile does. False when it could not be written whole.
-bool WriteStudyRunScript(const std::string& settingsFolder);
+// Writes the script hand-off file into the settings folder, after a UTF-8
+// byte-order mark, as WriteHandOffFile does, from the texts this run wrote
+// into the other hand-off files. A run that wrote no subject gives the pages
+// the subject hand-off file's text as it is, or null when there is none.
+// False when the script could not be written, or when there is a subject
+// hand-off file to read that cannot be read; the script is then as it was.
+bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& settings,
+                         const std::optional<std::string>& subject);
 
 struct StartPageLookup {
   enum Outcome { NotOpened, NoKey, Found };

@@ -373,6 +373,24 @@ TEST_F(LaunchSequence, ScriptHandOffHoldsWhatTheHandOffFilesHold) {
   EXPECT_EQ(m_exitStatus, 0);
 }
 
+// A command-line run gives the pages the identifier it did not ask for from
+// the subject hand-off file; one that is there but cannot be read is
+// reported, never given to the pages as no identifier at all.
+TEST_F(LaunchSequence, CommandLineReportsASubjectHandOffThatCannotBeRead) {
+  WriteFile(ScriptHandOffPath(), "var studyRun = {};");
+  fs::remove(SettingsFolder() / "Subject.zv3");
+  fs::create_directory(SettingsFolder() / "Subject.zv3");
+  Session& run = RunFromCommandLine({"demo.txt"});
+
+  ASSERT_EQ(run.messageBoxes.size(), 1U);
+  EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open StudyRun.js for writing: ");
+  EXPECT_EQ(run.messageBoxes[0].text, ScriptHandOffPath().string());
+  EXPECT_EQ(ScriptHandOff(), "var studyRun = {};");
+  EXPECT_EQ(SettingsHandOff(), "demo.txt");
+  EXPECT_TRUE(run.shellOpens.empty());
+  EXPECT_EQ(m_exitStatus, 1);
+}
+
 TEST_F(LaunchSequence, ReportsAScriptHandOffThatCannotBeWritten) {
   fs::create_directory(ScriptHandOffPath());
   Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "S-05");

@@ -1,0 +1,221 @@
+// What a lab arranges for the hand-off files on a shared Linux machine stays as
+// it was after a run: links, owners, groups, modes, and a locked folder whose
+// files stay writable. Cases that need a second account run only as root,
+// which can act as another account.
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "study_data/study_data.h"
+#include "test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using study_data::WriteHandOffFile;
+using test_support::ReadFile;
+using test_support::TempFolder;
+using test_support::WriteFile;
+
+// Accounts and a group that exist on no lab machine in particular; the system
+// needs no entry for them to own files.
+constexpr uid_t kOtherAccount = 64000;
+constexpr uid_t kStudyAccount = 64001;
+constexpr gid_t kLabGroup = 64100;
+
+struct stat Status(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+mode_t Mode(const fs::path& path) { return Status(path).st_mode & 07777; }
+
+void Own(const fs::path& path, uid_t owner, gid_t group) { ASSERT_EQ(lchown(path.c_str(), owner, group), 0) << path; }
+
+// Runs what as the given account, with the lab group as its only group, and
+// says whether it returned true.
+bool RunAs(uid_t account, const std::function<bool()>& what) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const gid_t groups[] = {kLabGroup};
+    const bool switched = setgroups(1, groups) == 0 && setgid(kLabGroup) == 0 && setuid(account) == 0;
+    _exit(switched && what() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The umask for as long as the guard lives.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : m_previous(umask(mask)) {}
+  ~Umask() { umask(m_previous); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t m_previous;
+};
+
+std::size_t EntriesIn(const fs::path& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// Two study folders share their values through a link to a file of the lab's.
+TEST(HandOffFileOnLinux, WritesThroughTheRunningAccountsLink) {
+  TempFolder root;
+  const fs::path settings = root.Path() / "study" / "ZVData" / "settings";
+  const fs::path shared = root.Path() / "shared" / "set";
+  WriteFile(shared, "earlier.txt");
+  fs::create_directories(settings);
+  fs::create_symlink("../../../shared/set", settings / "Settings.zv3");
+
+  ASSERT_TRUE(WriteHandOffFile((settings / "Settings.zv3").string(), "pilot.txt"));
+  EXPECT_TRUE(fs::is_symlink(settings / "Settings.zv3"));
+  EXPECT_EQ(ReadFile(shared), "pilot.txt");
+  EXPECT_EQ(EntriesIn(settings), 1U);
+  EXPECT_EQ(EntriesIn(shared.parent_path()), 1U);
+}
+
+// A link is followed when the account running the launcher or the folder's
+// owner made it; one that another account planted in a folder it may write is
+// left alone, and so is the file it points at.
+TEST(HandOffFileOnLinux, FollowsOnlyLinksOfTheRunnerOrTheFoldersOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own files as other accounts";
+  struct Case {
+    const char* why;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"the runner's link", 0, 0, true},
+      {"the folder owner's link", kOtherAccount, kOtherAccount, true},
+      {"another account's link", 0, kOtherAccount, false},
+      {"another account's link in a third account's folder", kStudyAccount, kOtherAccount, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder root;
+    const fs::path settings = root.Path() / "settings";
+    const fs::path target = root.Path() / "profile";
+    WriteFile(target, "PATH=/usr/bin\n");
+    fs::create_directories(settings);
+    fs::permissions(settings, fs::perms::all | fs::perms::sticky_bit);
+    fs::create_symlink(target, settings / "Subject.zv3");
+    Own(settings / "Subject.zv3", c.linkOwner, 0);
+    Own(settings, c.folderOwner, 0);
+
+    EXPECT_EQ(WriteHandOffFile((settings / "Subject.zv3").string(), "S-01"), c.followed) << c.why;
+    EXPECT_EQ(ReadFile(target), c.followed ? "S-01" : "PATH=/usr/bin\n") << c.why;
+    EXPECT_TRUE(fs::is_symlink(settings / "Subject.zv3")) << c.why;
+    EXPECT_EQ(EntriesIn(settings), 1U) << c.why;
+  }
+}
+
+// A file keeps the mode the lab gave it whatever the runner's umask; a new
+// file gets the mode a plain create gives it.
+TEST(HandOffFileOnLinux, KeepsTheFilesModeWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    mode_t before;  // 0: no file yet
+    mode_t after;
+  };
+  const Case cases[] = {
+      {022, 0600, 0600},  // a private identifier stays private
+      {077, 0664, 0664},  // a file shared by a lab group stays readable to it
+      {002, 0640, 0640}, {022, 0, 0644}, {077, 0, 0600},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Subject.zv3";
+    if (c.before != 0) {
+      WriteFile(path, "S-earlier");
+      ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+    }
+    {
+      const Umask mask(c.umask);
+      ASSERT_TRUE(WriteHandOffFile(path.string(), "S-01"));
+    }
+    EXPECT_EQ(ReadFile(path), "S-01");
+    EXPECT_EQ(Mode(path), c.after) << "umask " << std::oct << c.umask << ", mode before " << c.before;
+    EXPECT_EQ(EntriesIn(folder.Path()), 1U);
+  }
+}
+
+// Every name of a file with several shows the new text.
+TEST(HandOffFileOnLinux, WritesAFileWithSeveralNamesUnderEveryName) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  fs::create_hard_link(path, folder.Path() / "last-settings");
+
+  ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
+  EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), "pilot.txt");
+  EXPECT_EQ(fs::hard_link_count(path), 2U);
+}
+
+// Another account's run: the files keep their owner, group and mode, and a
+// folder that takes no new file still has its writable files written.
+TEST(HandOffFileOnLinux, AnotherAccountsRunKeepsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
+  struct Case {
+    const char* why;
+    mode_t folderMode;
+    gid_t folderGroup;
+    uid_t fileOwner;
+    mode_t fileMode;
+  };
+  const Case cases[] = {
+      {"a folder the lab group may write, a file of another member", 0775, kLabGroup, kOtherAccount, 0664},
+      {"a locked folder, a file left writable to the study account", 0755, 0, kStudyAccount, 0600},
+      {"a locked folder, a file writable to the lab group", 0755, 0, kOtherAccount, 0660},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Subject.zv3";
+    WriteFile(path, "S-earlier");
+    Own(path, c.fileOwner, kLabGroup);
+    ASSERT_EQ(chmod(path.c_str(), c.fileMode), 0);
+    Own(folder.Path(), 0, c.folderGroup);
+    ASSERT_EQ(chmod(folder.Path().c_str(), c.folderMode), 0);
+
+    EXPECT_TRUE(RunAs(kStudyAccount, [&] {
+      const Umask mask(077);
+      return WriteHandOffFile(path.string(), "S-01");
+    })) << c.why;
+    EXPECT_EQ(ReadFile(path), "S-01") << c.why;
+    const struct stat after = Status(path);
+    EXPECT_EQ(after.st_uid, c.fileOwner) << c.why;
+    EXPECT_EQ(after.st_gid, kLabGroup) << c.why;
+    EXPECT_EQ(after.st_mode & 07777, c.fileMode) << c.why;
+    EXPECT_EQ(EntriesIn(folder.Path()), 1U) << c.why;
+  }
+}
+
+// A file the running account may not write is refused, as an open for
+// writing refuses it, and stays as it was; so does a folder with no file yet.
+TEST(HandOffFileOnLinux, AnotherAccountsRunLeavesWhatItMayNotWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+
+  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(path.string(), "pilot.txt"); }));
+  EXPECT_EQ(ReadFile(path), "earlier.txt");
+  EXPECT_EQ(Status(path).st_uid, 0U);
+
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile((folder.Path() / "Subject.zv3").string(), "S"); }));
+  EXPECT_EQ(EntriesIn(folder.Path()), 1U);
+}
+
+}  // namespace
