@@ -1,6 +1,6 @@
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
+
+#include <algorithm>
 
 #include "platform.h"
 #include "utf8.h"
@@ -52,51 +52,141 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   return _wfopen(Utf16(path, true).c_str(), wideMode.c_str());
 }
 
-std::FILE* CreateFileBeside(const std::string& path, std::string& temporaryPath) {
-  static unsigned made = 0;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = path + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++made) + ".tmp";
-    HANDLE handle =
-        CreateFileW(Utf16(name, true).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return nullptr;
-    }
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-    std::FILE* file = descriptor < 0 ? nullptr : _fdopen(descriptor, "wb");
-    if (!file) {
-      if (descriptor < 0)
-        CloseHandle(handle);
-      else
-        _close(descriptor);
-      RemoveFile(name);
-      return nullptr;
-    }
-    temporaryPath = name;
-    return file;
+namespace {
+
+// How long a reader that holds the old file open may delay its replacement:
+// a page loads the file and lets go of it within moments.
+constexpr int kReplaceAttempts = 250;
+constexpr DWORD kReplaceWaitMs = 20;
+
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+
+// A kernel handle, closed when it goes out of scope unless closed before.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  void Reset(HANDLE handle) {
+    Close();
+    m_handle = handle;
   }
-  return nullptr;
+  bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return m_handle; }
+  bool Close() {
+    const HANDLE handle = m_handle;
+    m_handle = INVALID_HANDLE_VALUE;
+    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle);
+  }
+
+ private:
+  HANDLE m_handle;
+};
+
+bool WriteAll(HANDLE file, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+    DWORD wrote = 0;
+    if (!WriteFile(file, bytes.data() + done, piece, &wrote, nullptr) || wrote == 0) return false;
+    done += wrote;
+  }
+  return true;
 }
 
-// A page that is reading the old file holds it open for a moment, and Windows
-// replaces no file that is open without leave to delete it: try again, for a
-// few seconds at most.
-bool MoveFileOver(const std::string& from, const std::string& to) {
-  const std::wstring source = Utf16(from, true), target = Utf16(to, true);
-  // A folder or a read-only file in the way stays so: no waiting for it.
+// Someone who holds the file open, or a delete of it still pending, keeps it
+// in place for a moment.
+bool IsBusy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// A new, hidden file beside another, as a dot name hides it elsewhere: a run
+// killed while writing leaves it among the study's files. Removed again
+// unless it was put in that one's place.
+class FileBeside {
+ public:
+  explicit FileBeside(const std::wstring& path) {
+    static unsigned made = 0;
+    const std::wstring stem = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-";
+    for (int attempt = 0; attempt < 100 && !m_file.Valid(); ++attempt) {
+      m_path = stem + std::to_wstring(++made) + L".tmp";
+      m_file.Reset(CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+      if (!m_file.Valid() && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
+  }
+  ~FileBeside() {
+    m_file.Close();
+    if (!m_moved) DeleteFileW(m_path.c_str());
+  }
+  FileBeside(const FileBeside&) = delete;
+  FileBeside& operator=(const FileBeside&) = delete;
+
+  bool Valid() const { return m_file.Valid(); }
+
+  // The bytes reach the disk before the file takes another's place.
+  bool Write(const std::string& bytes) {
+    return WriteAll(m_file.Get(), bytes) && FlushFileBuffers(m_file.Get()) && m_file.Close();
+  }
+
+  // The replaced file's attributes and security stay, and so does its
+  // identity for whoever tracks it. The attributes are given again after:
+  // not every implementation of the call carries them over (Wine's keeps the
+  // new file's, which are hidden).
+  bool Replace(const std::wstring& path, DWORD attributes) {
+    for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
+      m_moved = ReplaceFileW(path.c_str(), m_path.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      const DWORD error = m_moved ? ERROR_SUCCESS : GetLastError();
+      // Gone meanwhile: the new file simply takes its name.
+      if (error == ERROR_FILE_NOT_FOUND) return MoveTo(path);
+      if (!m_moved && !IsBusy(error)) return false;
+      if (!m_moved) Sleep(kReplaceWaitMs);
+    }
+    attributes &= kSettableAttributes;
+    if (m_moved) SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+    return m_moved;
+  }
+
+  // A file that takes the place of none is a plain file, like one a plain
+  // create makes.
+  bool MoveTo(const std::wstring& path) {
+    m_moved = SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+              MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    return m_moved;
+  }
+
+ private:
+  std::wstring m_path;
+  FileHandle m_file;
+  bool m_moved = false;
+};
+
+// Where the folder takes no new file, its files may still be writable.
+bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
+  const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.Valid() && WriteAll(file.Get(), bytes) && SetEndOfFile(file.Get()) && FlushFileBuffers(file.Get());
+}
+
+}  // namespace
+
+bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+  const std::wstring target = Utf16(path, true);
   const DWORD attributes = GetFileAttributesW(target.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-    return false;
-  for (int attempt = 0; attempt < 250; ++attempt) {
-    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    const DWORD error = GetLastError();
-    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
-    Sleep(20);
-  }
-  return false;
+  const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && missing != ERROR_FILE_NOT_FOUND) return false;
+  // Refused, as an open for writing refuses them, at once: a folder, or a
+  // file someone made read-only.
+  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
+  FileBeside replacement(target);
+  if (!replacement.Valid()) return exists && WriteInPlace(target, bytes);
+  if (!replacement.Write(bytes)) return false;
+  return exists ? replacement.Replace(target, attributes) : replacement.MoveTo(target);
 }
-
-void RemoveFile(const std::string& path) { DeleteFileW(Utf16(path, true).c_str()); }
 
 // The system makes the folder absolute, as it does when it opens a path: a
 // share and a drive of its own, forward slashes, and ".." by the names

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "app/launcher_app.h"
 #include "framework/scripted/scripted_backend.h"
@@ -167,6 +171,59 @@ TEST(WindowsFiles, AReadOnlyHandOffFileIsReportedAndLeftWhole) {
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+DWORD KeptAttributes(const fs::path& path) {
+  return GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+// The attributes a lab gave a hand-off file stay with it; a new one is a
+// plain file.
+TEST(WindowsFiles, AHandOffFileKeepsTheAttributesTheLabGaveIt) {
+  const DWORD cases[] = {0, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
+  for (const DWORD attributes : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Subject.zv3";
+    WriteFile(path, "S-earlier");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(WriteHandOffFile(path.u8string(), "S-02")) << attributes;
+    EXPECT_EQ(ReadFile(path), "S-02");
+    EXPECT_EQ(KeptAttributes(path), attributes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "a temporary file was left behind";
+  }
+  TempFolder folder;
+  ASSERT_TRUE(WriteHandOffFile((folder.Path() / "Settings.zv3").u8string(), "pilot.txt"));
+  EXPECT_EQ(KeptAttributes(folder.Path() / "Settings.zv3"), 0U);
+}
+
+// A run killed while writing leaves its new file behind; among the study's
+// files it is hidden, as a dot name hides it on Linux. A long text keeps it
+// in sight long enough to be looked at.
+TEST(WindowsFiles, TheFileBesideAHandOffFileIsHidden) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "StudyRun.js";
+  WriteFile(path, "var studyRun = {};");
+  const std::string text(64 << 20, 'a');
+  std::atomic<bool> writing{true};
+  std::thread writer([&] {
+    WriteHandOffFile(path.u8string(), text);
+    writing = false;
+  });
+  std::set<std::wstring> seen;
+  DWORD shown = 0;
+  while (writing) {
+    for (const auto& entry : fs::directory_iterator(folder.Path())) {
+      if (entry.path().filename().wstring().rfind(L"StudyRun.js.", 0) != 0) continue;
+      const DWORD attributes = GetFileAttributesW(entry.path().c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // put in place meanwhile
+      seen.insert(entry.path().filename().wstring());
+      if (!(attributes & FILE_ATTRIBUTE_HIDDEN)) ++shown;
+    }
+  }
+  writer.join();
+  EXPECT_EQ(seen.size(), 1U) << "seen no file beside the old one, or more than one";
+  EXPECT_EQ(shown, 0U) << "the file beside it was seen without the hidden attribute";
+  EXPECT_EQ(fs::file_size(path), text.size());
+}
+
 // A study on a lab machine, run from the command line, whose settings file a
 // Windows editor wrote: CR LF line ends, a Ctrl-Z after the text, and the
 // code page's bytes in the start page's name.
@@ -218,6 +275,10 @@ TEST_F(WindowsLaunch, HandOffFilesHoldTheCodePagesBytes) {
   Run({});
   EXPECT_EQ(ReadFile(SettingsFolder() / "Settings.zv3"), "M\xFCller pilot.txt");
   EXPECT_EQ(ReadFile(SettingsFolder() / "Subject.zv3"), "J\xFCrgen ?");
+  // The pages see what the hand-off files hold, "?" included.
+  EXPECT_EQ(
+      ReadFile(SettingsFolder() / "StudyRun.js"),
+      "\xEF\xBB\xBFvar studyRun = {\"settings\": \"M\\u00FCller pilot.txt\", \"subject\": \"J\\u00FCrgen ?\"};\n");
   EXPECT_EQ(m_exitStatus, 0);
 }
 
