@@ -13,6 +13,7 @@ packages=(
   dbus-daemon python3-gi gir1.2-glib-2.0         # a handler the session bus starts
   libglib2.0-bin                                 # gio open, which the desktop tests compare with
   nodejs                                         # runs the pages' script hand-off file
+  strace                                         # fails the launcher's calls one by one
 )
 
 # The Windows programs: cross compilers, GoogleTest's sources to build for

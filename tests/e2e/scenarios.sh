@@ -213,6 +213,76 @@ scenario_command_line_failures_without_display() {
   nothing_recorded
 }
 
+# Every call a command-line run makes on the study's data folder fails in
+# turn, one per run, as a full disk, a lost share or a lab's locked folder
+# would make it fail. No run may break a promise: status 0 only with every
+# value new and the page handed on; status 1 with a message; each hand-off
+# file old or new, never a part of either; nothing left beside them.
+scenario_every_failing_call_keeps_the_promises() {
+  make_study
+  local bom=$'\xEF\xBB\xBF'
+  local old_script="${bom}var studyRun = {\"settings\": \"earlier.txt\", \"subject\": \"S-earlier\"};"$'\n'
+  local new_script="${bom}var studyRun = {\"settings\": \"demo.txt\", \"subject\": \"S-earlier\"};"$'\n'
+  local files=$'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt'
+  set_up() {
+    printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
+    printf '%s' "$old_script" >"$SETTINGS_DIR/StudyRun.js"
+    rm -f "$RECORDED"
+  }
+  # strace counts each system call per thread; the launcher's own work on the
+  # folder is in its main thread, the only one traced without -f. No bus, so
+  # that no run waits on one.
+  traced_run() {  # strace options...
+    RUN_STATUS=0
+    (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout 20 \
+      strace -qq -y -o "$WORK/trace" "$@" "./lab study/study-launcher" demo.txt) \
+      >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
+  }
+
+  set_up
+  traced_run
+  expect_eq "exit status of the run that fails nothing" 0 "$RUN_STATUS"
+  recorded_url >/dev/null
+  # The calls on the data folder, each as the system call and its number among
+  # the calls of that name.
+  local calls
+  calls=$(awk '/^(\+\+\+|---)/ { next }
+               { name = substr($0, 1, index($0, "(") - 1); count[name]++ }
+               /lab study\/ZVData/ { print name ":" count[name] }' "$WORK/trace")
+  [ "$(wc -l <<<"$calls")" -ge 20 ] || fail "too few calls on the data folder to fail: $calls"
+
+  local call name number failed statuses=
+  for call in $calls; do
+    IFS=: read -r name number <<<"$call"
+    set_up
+    traced_run -e trace="$name" -e inject="$name:error=EIO:when=$number"
+    failed=$(grep -F '(INJECTED)' "$WORK/trace" || true)
+    [[ "$failed" == *"lab study/ZVData"* ]] || fail "$call: the failure did not hit the data folder: $failed"
+    case $RUN_STATUS in
+      0)
+        expect_eq "$call: Settings.zv3 after status 0" demo.txt "$(hand_off Settings.zv3)"
+        expect_eq "$call: StudyRun.js after status 0" "${new_script}x" "$(hand_off StudyRun.js; printf x)"
+        expect_eq "$call: stderr after status 0" "" "$(cat "$WORK/stderr")"
+        expect_eq "$call: opened" "$(page_url intro.htm)" "$(recorded_url)"
+        ;;
+      1)
+        [ "$(wc -l <"$WORK/stderr")" -ge 2 ] || fail "$call: status 1 without a message: $(cat "$WORK/stderr")"
+        [[ "$(hand_off Settings.zv3)" == @(earlier.txt|demo.txt) ]] ||
+          fail "$call: Settings.zv3 holds [$(hand_off Settings.zv3)]"
+        [[ "$(hand_off StudyRun.js; printf x)" == @("$old_script"x|"$new_script"x) ]] ||
+          fail "$call: StudyRun.js holds [$(hand_off StudyRun.js)]"
+        ;;
+      *) fail "$call: exit status $RUN_STATUS: $(cat "$WORK/stderr")" ;;
+    esac
+    expect_eq "$call: Subject.zv3" S-earlier "$(hand_off Subject.zv3)"
+    expect_eq "$call: files in the settings folder" "$files" "$(ls -A "$SETTINGS_DIR")"
+    statuses+=" $call=$RUN_STATUS"
+  done
+  echo "calls failed, each with the run's exit status:$statuses"
+  # A page handed on late writes down nothing into a removed folder.
+  sleep 1
+}
+
 scenario_interactive_without_display_says_so() {
   make_study
   run_without_display

@@ -116,5 +116,6 @@ foreach(line IN LISTS windows_scenario_lines)
   set_tests_properties(${WINE_ARCH}.e2e.${scenario} PROPERTIES
     ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
     RESOURCE_LOCK display
+    SKIP_RETURN_CODE 77
     TIMEOUT 180)
 endforeach()

@@ -61,6 +61,27 @@ scenario_command_line_failures_show_their_box() {
   nothing_recorded
 }
 
+# A lab locks the settings folder and leaves its three files writable to the
+# study account: Windows refuses a new file there, so the files are written
+# in place. The kernel's immutable flag on the folder refuses it here, as
+# Wine maps no Windows permissions; it needs root on a file system that has it.
+scenario_locked_settings_folder_with_writable_files() {
+  make_study
+  printf 'var studyRun = {};' >"$SETTINGS_DIR/StudyRun.js"
+  trap 'chattr -i "$SETTINGS_DIR" 2>/dev/null; windows_cleanup' EXIT
+  if ! chattr +i "$SETTINGS_DIR" 2>"$WORK/chattr"; then
+    echo "skipped: the settings folder cannot be locked here: $(cat "$WORK/chattr")"
+    exit 77
+  fi
+  start_launcher demo.txt
+  wait_exit 0
+  expect_eq "Settings.zv3" demo.txt "$(hand_off Settings.zv3)"
+  expect_eq "StudyRun.js" $'\xEF\xBB\xBF''var studyRun = {"settings": "demo.txt", "subject": "S-earlier"};' \
+    "$(hand_off StudyRun.js)"
+  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
+  expect_eq "files in the settings folder" $'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt' "$(ls -A "$SETTINGS_DIR")"
+}
+
 scenario_interactive_run_writes_both_and_opens() {
   make_study
   printf 'start page, pilot\\intro.htm\r\n' >"$WORK/elsewhere/pilot.txt"
