@@ -383,7 +383,9 @@ scenario_failure_shows_one_message_box() {
   xdotool key Return
   wait_exit 1
 
-  # The command line asks nothing, but shows its failures all the same.
+  # The command line asks nothing, but shows its failures all the same. (A
+  # Subject.zv3 it cannot read would be one: the pages get its text.)
+  rmdir "$SETTINGS_DIR/Subject.zv3"
   printf 'title,Demo\n' >"$SETTINGS_DIR/nokey.txt"
   start_launcher nokey.txt
   wait_window "Couldn't find the start page in the settings file " >/dev/null
