@@ -9,4 +9,13 @@ scripts/build.sh
 if [ "${1:-}" == "--pick" ]; then
   exec build/study-launcher
 fi
-exec build/study-launcher "${@:-demo.txt}"
+# Without a display a failure's message comes on stderr, caption then text.
+messages=$(mktemp)
+trap 'rm -f "$messages"' EXIT
+status=0
+build/study-launcher "${@:-demo.txt}" 2>"$messages" || status=$?
+cat "$messages" >&2
+if grep -qxF "Couldn't open the start page: " "$messages"; then
+  echo "No program on this machine took the page (no desktop or web browser here); to look at it anyway, paste the URL above into a browser." >&2
+fi
+exit "$status"
