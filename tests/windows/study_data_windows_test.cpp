@@ -223,10 +223,14 @@ TEST(WindowsFiles, TheFileBesideAHandOffFileIsHidden) {
   while (writing) {
     for (const auto& entry : fs::directory_iterator(folder.Path())) {
       if (entry.path().filename().wstring().rfind(L"StudyRun.js.", 0) != 0) continue;
-      const DWORD attributes = GetFileAttributesW(entry.path().c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES) continue;  // put in place meanwhile
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      // Gone when put in place meanwhile. Wine makes a file first and gives
+      // it its attributes after, so one just made may show none for an
+      // instant; Windows makes it with them. A killed run's file has bytes.
+      if (!GetFileAttributesExW(entry.path().c_str(), GetFileExInfoStandard, &data)) continue;
+      if (data.nFileSizeLow == 0 && data.nFileSizeHigh == 0) continue;
       seen.insert(entry.path().filename().wstring());
-      if (!(attributes & FILE_ATTRIBUTE_HIDDEN)) ++shown;
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) ++shown;
     }
   }
   writer.join();
