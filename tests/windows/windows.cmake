@@ -76,7 +76,7 @@ set(wine_discovery_timeout 60)
 add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
 link_launcher(windows_unit_tests scripted)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
-target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main)
+target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main shell32)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
 # The same suite on lab machines whose system code page is not the Western
 # one, each with the user's formats unlike it, as Windows keeps the two apart.
