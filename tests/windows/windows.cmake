@@ -108,13 +108,18 @@ add_executable(start_as windows/start_as.cpp)
 target_include_directories(start_as PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(start_as PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(start_as PRIVATE -municode)
+# A browser that writes down the arguments it finds in its command line.
+add_executable(argument_recorder windows/argument_recorder.cpp)
+target_compile_definitions(argument_recorder PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_options(argument_recorder PRIVATE -municode)
+target_link_libraries(argument_recorder PRIVATE shell32)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh windows_scenario_lines REGEX "^scenario_[a-z_]+\\(\\)")
 foreach(line IN LISTS windows_scenario_lines)
   string(REGEX REPLACE "^scenario_([a-z_]+)\\(\\).*" "\\1" scenario "${line}")
   add_test(NAME ${WINE_ARCH}.e2e.${scenario} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh ${scenario})
   set_tests_properties(${WINE_ARCH}.e2e.${scenario} PROPERTIES
-    ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
+    ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
     RESOURCE_LOCK display
     TIMEOUT 180)
 endforeach()

@@ -52,8 +52,19 @@ std::string ForTheShell(const std::string& url) {
   return out;
 }
 
+// A command stored as REG_EXPAND_SZ ("%ProgramFiles%\...") may come back as
+// stored, variables and all. "%1" and the like name no variable and stay.
+std::wstring Expanded(const std::wstring& command) {
+  const DWORD size = ExpandEnvironmentStringsW(command.c_str(), nullptr, 0);
+  std::wstring expanded(size, L'\0');
+  const DWORD length = size == 0 ? 0 : ExpandEnvironmentStringsW(command.c_str(), expanded.data(), size);
+  if (length == 0 || length > size) return command;
+  expanded.resize(length - 1);
+  return expanded;
+}
+
 // The open command of a file type (".htm") or URL scheme ("https"), as the
-// user chose it; empty when there is none.
+// user chose it, its variables expanded; empty when there is none.
 std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
   const auto query = [&](wchar_t* out, DWORD* length) {
     return AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, type.c_str(), verb.c_str(), out, length);
@@ -63,7 +74,7 @@ std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
   std::wstring command(length, L'\0');
   if (FAILED(query(command.data(), &length))) return {};
   command.resize(command.find(L'\0'));
-  return command;
+  return Expanded(command);
 }
 
 // Starts the command line as the shell would, splitting it as Windows does.

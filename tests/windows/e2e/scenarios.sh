@@ -237,6 +237,35 @@ scenario_page_with_query_or_fragment_arrives_whole() {
   nothing_recorded
 }
 
+# Open commands as installers and Windows's own file types store them: as
+# REG_EXPAND_SZ, naming the browser's folder by a variable (one beginning
+# with L is no "%L"), with the placeholder quoted or not. The browser is a
+# Windows program, which splits its own command line as every browser does: a
+# query or fragment that ends in a backslash reaches it whole, one argument.
+scenario_expandable_open_command_reaches_a_windows_browser() {
+  make_study
+  use_own_prefix
+  # variable naming the browser's folder | start page | placeholder | after the page's URL
+  local cases=(
+    'ProgramFiles|intro.htm?x=a\|"%1"|?x=a\'
+    'LOCALAPPDATA|intro.htm#sec\\|%L|#sec\\'
+  )
+  local row variable value placeholder rest folder
+  for row in "${cases[@]}"; do
+    IFS='|' read -r variable value placeholder rest <<<"$row"
+    folder=$(install_argument_recorder "$variable" "Lab Browser")
+    registry add 'HKCR\htmlfile\shell\open\command' /ve /t REG_EXPAND_SZ \
+      /d "\"%$variable%\\Lab Browser\\browser.exe\" $placeholder"
+    printf 'start page,%s\r\n' "$value" >"$SETTINGS_DIR/query.txt"
+    start_launcher query.txt
+    wait_exit 0
+    expect_eq "arguments split as Windows does, %$variable%" "$(windows_page_url intro.htm)$rest" \
+      "$(recorded_arguments "$folder" split)"
+    expect_eq "arguments split by the C runtime, %$variable%" "$(windows_page_url intro.htm)$rest" \
+      "$(recorded_arguments "$folder" runtime)"
+  done
+}
+
 # However the program was started, it writes into and opens from the study it
 # lies in: from a network share (as Explorer starts it there), by a "\\?\"
 # path, by forward slashes or mixed ones, from another folder or from inside
