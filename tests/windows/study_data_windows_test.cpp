@@ -73,6 +73,9 @@ TEST(WindowsStartPageUrl, NamesDrivesAndSharesAsABrowserDoes) {
       {"\\\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
       {"\\\\?\\D:\\Study\\", "intro.htm", "file:///D:/Study/ZVData/intro.htm"},
       {"\\\\?\\UNC\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
+      {"\\\\?\\unc\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
+      {"\\\\.\\D:\\Study\\", "intro.htm", "file:///D:/Study/ZVData/intro.htm"},
+      {"\\\\.\\UNC\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
   };
   for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl(c.folder, c.value), c.url) << c.folder << c.value;
 }

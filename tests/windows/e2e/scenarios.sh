@@ -267,9 +267,9 @@ scenario_expandable_open_command_reaches_a_windows_browser() {
 }
 
 # However the program was started, it writes into and opens from the study it
-# lies in: from a network share (as Explorer starts it there), by a "\\?\"
-# path, by forward slashes or mixed ones, from another folder or from inside
-# another study's folder.
+# lies in: from a network share (as Explorer starts it there, or by the
+# share's device path "\\.\UNC\"), by a "\\?\" path, by forward slashes or
+# mixed ones, from another folder or from inside another study's folder.
 scenario_started_by_any_path_uses_its_own_study() {
   make_study
   use_own_prefix
@@ -282,14 +282,16 @@ scenario_started_by_any_path_uses_its_own_study() {
   mkdir -p "$WORK/other/ZVData/settings"
   printf 'start page,other.htm\r\n' >"$WORK/other/ZVData/settings/demo.txt"
   printf 'other-earlier.txt' >"$WORK/other/ZVData/settings/Settings.zv3"
-  local name folder slashed share
+  local name folder slashed share device
   name=$(basename "$PROGRAM_DIR")
   folder=$(windows_path "$PROGRAM_DIR")
   slashed=${folder//\\//}
   share="\\\\labserver\\studies\\$name"
+  device="\\\\.\\UNC\\labserver\\studies\\$name"
   # working folder | command line | what the browser gets
   local cases=(
     "elsewhere|\"$share\\study-launcher.exe\" demo.txt|file://$share\\ZVData\\intro.htm"
+    "elsewhere|\"$device\\study-launcher.exe\" demo.txt|file://$share\\ZVData\\intro.htm"
     "elsewhere|\"\\\\?\\$folder\\study-launcher.exe\" demo.txt|$(page_url intro.htm)"
     "elsewhere|\"$slashed/study-launcher.exe\" demo.txt|$(page_url intro.htm)"
     "other|\"$slashed/study-launcher.exe\" demo.txt|$(page_url intro.htm)"
@@ -310,11 +312,14 @@ scenario_started_by_any_path_uses_its_own_study() {
   # The URL itself, which the browser gets whole when the page has a query.
   registry add 'HKCR\htmlfile\shell\open\command' /ve /d "$RECORDER_COMMAND \"%1\""
   printf 'start page,intro.htm?from=share\r\n' >"$SETTINGS_DIR/query.txt"
-  rm -f "$BROWSER_RECORDING"
-  start_launcher_as "$WORK/elsewhere" "\"$share\\study-launcher.exe\" query.txt"
-  wait_exit 0
-  expect_eq "opened from the share" \
-    "file://labserver/studies/lab%20study%20%231%20100%25%20%CE%A9mega/ZVData/intro.htm?from=share" "$(recorded_url)"
+  local program
+  for program in "$share\\study-launcher.exe" "$device\\study-launcher.exe"; do
+    rm -f "$BROWSER_RECORDING"
+    start_launcher_as "$WORK/elsewhere" "\"$program\" query.txt"
+    wait_exit 0
+    expect_eq "opened from the share, started as $program" \
+      "file://labserver/studies/lab%20study%20%231%20100%25%20%CE%A9mega/ZVData/intro.htm?from=share" "$(recorded_url)"
+  done
 }
 
 # Started by a relative path in the study folder, as from a console there,
