@@ -197,6 +197,36 @@ scenario_subject_in_the_system_code_page() {
   expect_eq "Subject.zv3 in code page 1252" "3f f3 64 3f 2d f1" "$(od -An -tx1 "$SETTINGS_DIR/Subject.zv3" | xargs)"
 }
 
+# Characters beyond 16 bits, pasted as a person whose keyboard cannot type
+# them does: Windows keeps each as two UTF-16 units, yet the field stops at 50
+# characters and never inside one, and OK takes 50. Where the system code page
+# is UTF-8, Subject.zv3 holds them whole.
+scenario_pasted_characters_of_two_units_stop_whole_at_fifty() {
+  make_study
+  local emoji=$'\xf0\x9f\x98\x80' letters
+  letters=$(printf 'a%.0s' {1..49})
+  # what | pasted | Subject.zv3
+  local cases=(
+    "60 emoji|$(printf "$emoji%.0s" {1..60})|$(printf "$emoji%.0s" {1..50})"
+    "49 letters and 2 emoji|$letters$emoji$emoji|$letters$emoji"
+  )
+  local row what pasted expected
+  for row in "${cases[@]}"; do
+    IFS='|' read -r what pasted expected <<<"$row"
+    hold_clipboard "$pasted"
+    WINE_SYSTEM_LOCALE=hi_IN.UTF-8 start_launcher
+    choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
+    wait_window "Subject ID" >/dev/null
+    xdotool key Tab Tab ctrl+v
+    sleep 0.5
+    xdotool key Return
+    wait_exit 0
+    expect_eq "Subject.zv3 after pasting $what" "$expected" "$(hand_off Subject.zv3)"
+    kill "$CLIPBOARD_PID"
+    CLIPBOARD_PID=
+  done
+}
+
 # A page with a query or a fragment goes whole to the program that opens its
 # type, else to the one for web addresses. On Windows that program is the
 # browser itself; Wine's own hands its browser the file without them, so
