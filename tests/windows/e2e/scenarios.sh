@@ -203,6 +203,9 @@ scenario_subject_in_the_system_code_page() {
 # is UTF-8, Subject.zv3 holds them whole.
 scenario_pasted_characters_of_two_units_stop_whole_at_fifty() {
   make_study
+  # The chooser opens in Settings under the working folder: a bare name picks it.
+  mkdir "$WORK/Settings"
+  cp "$WORK/elsewhere/demo.txt" "$WORK/Settings/demo.txt"
   local emoji=$'\xf0\x9f\x98\x80' letters
   letters=$(printf 'a%.0s' {1..49})
   # what | pasted | Subject.zv3
@@ -215,7 +218,7 @@ scenario_pasted_characters_of_two_units_stop_whole_at_fifty() {
     IFS='|' read -r what pasted expected <<<"$row"
     hold_clipboard "$pasted"
     WINE_SYSTEM_LOCALE=hi_IN.UTF-8 start_launcher
-    choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
+    choose_file demo.txt
     wait_window "Subject ID" >/dev/null
     xdotool key Tab Tab ctrl+v
     sleep 0.5
