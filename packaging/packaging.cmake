@@ -18,7 +18,13 @@ is one), then for the subject identifier.
 
 Or make a shortcut whose target names the settings file, so that the run asks
 nothing:  \"C:\\Studies\\Pilot\\study-launcher.exe\" demo.txt
-The name is always looked for in ZVData\\settings.")
+The name is always looked for in ZVData\\settings.
+
+The zip is not signed, so Windows marks what is unpacked from it as coming
+from the internet, and the first double-click on study-launcher.exe shows
+\"Windows protected your PC\". Before unpacking, tick Unblock in the zip's
+Properties (General tab), so that nothing inside is marked; or click
+\"More info\", then \"Run anyway\".")
 else()
   set(PROGRAM_FILE study-launcher)
   set(SEP "/")

@@ -202,14 +202,25 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
 
 // The system makes the folder absolute, as it does when it opens a path: a
 // share and a drive of its own, forward slashes, and ".." by the names
-// written. "\\?\" asks for a path to be taken as it is; the folder it names
-// is the same one.
+// written. "\\?\" asks for a path to be taken as it is and "\\.\" names it
+// as a device; either way the folder is the same one, a share's too.
 std::string AbsoluteFolder(const std::string& folder) {
+  struct Prefix {
+    const wchar_t* device;
+    const wchar_t* plain;
+  };
+  static constexpr Prefix kDevicePrefixes[] = {
+      {L"\\\\?\\UNC\\", L"\\\\"},
+      {L"\\\\.\\UNC\\", L"\\\\"},
+      {L"\\\\?\\", L""},
+      {L"\\\\.\\", L""},
+  };
   std::wstring given = Utf16(folder, true);
-  if (given.rfind(L"\\\\?\\UNC\\", 0) == 0 || given.rfind(L"\\\\?\\unc\\", 0) == 0) {
-    given.replace(0, 8, L"\\\\");
-  } else if (given.rfind(L"\\\\?\\", 0) == 0 || given.rfind(L"\\\\.\\", 0) == 0) {
-    given.erase(0, 4);
+  for (const Prefix& prefix : kDevicePrefixes) {
+    const std::size_t length = std::wcslen(prefix.device);
+    if (given.size() < length || _wcsnicmp(given.c_str(), prefix.device, length) != 0) continue;
+    given.replace(0, length, prefix.plain);
+    break;
   }
   const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
   std::wstring full(size, L'\0');

@@ -62,7 +62,9 @@ TEST(SubjectIdDialog, OpensEmptyWithFocusOnOkAndTheFieldLimited) {
 }
 
 TEST(SubjectIdDialog, OkReturnsTheTextUpToFiftyCharacters) {
-  for (const std::string& entered : {std::string("S-01"), Repeat("x", 50), Repeat("\xC3\xBC", 50)}) {
+  // Two and four bytes a character, four being two UTF-16 units on Windows.
+  for (const std::string& entered :
+       {std::string("S-01"), Repeat("x", 50), Repeat("\xC3\xBC", 50), Repeat("\xF0\x9F\x98\x80", 50)}) {
     const DialogRun run = ShowDialog([&](ScriptedDialog& dialog) {
       dialog.Type(IDC_SUBJECT_ID, entered);
       dialog.Press(IDOK);
@@ -75,7 +77,7 @@ TEST(SubjectIdDialog, OkReturnsTheTextUpToFiftyCharacters) {
 
 // Text can reach the field past its limit without typing; OK then refuses it.
 TEST(SubjectIdDialog, OkRefusesMoreThanFiftyCharactersAndStaysOpen) {
-  for (const std::string& tooLong : {Repeat("x", 51), Repeat("\xC3\xBC", 51)}) {
+  for (const std::string& tooLong : {Repeat("x", 51), Repeat("\xC3\xBC", 51), Repeat("\xF0\x9F\x98\x80", 51)}) {
     const DialogRun run = ShowDialog([&](ScriptedDialog& dialog) {
       dialog.SetItemText(IDC_SUBJECT_ID, tooLong);
       dialog.FocusItem(IDOK);

@@ -13,13 +13,17 @@
 
 #include "app/launcher_app.h"
 #include "framework/scripted/scripted_backend.h"
+#include "open_command_cases.h"
 #include "resource.h"
+#include "study_data/open_command.h"
 #include "study_data/platform.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
 
 // After the framework's names, which the system headers also define as macros.
 #include <windows.h>
+// Needs the names the one before defines.
+#include <shellapi.h>
 
 namespace {
 
@@ -73,6 +77,9 @@ TEST(WindowsStartPageUrl, NamesDrivesAndSharesAsABrowserDoes) {
       {"\\\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
       {"\\\\?\\D:\\Study\\", "intro.htm", "file:///D:/Study/ZVData/intro.htm"},
       {"\\\\?\\UNC\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
+      {"\\\\?\\unc\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
+      {"\\\\.\\D:\\Study\\", "intro.htm", "file:///D:/Study/ZVData/intro.htm"},
+      {"\\\\.\\UNC\\labserver\\studies\\Pilot\\", "intro.htm", "file://labserver/studies/Pilot/ZVData/intro.htm"},
   };
   for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl(c.folder, c.value), c.url) << c.folder << c.value;
 }
@@ -82,6 +89,28 @@ TEST(WindowsStartPageUrl, ResolvesDotBackslashAgainstTheWorkingFolder) {
   const test_support::WorkingFolder inStudy(folder.Path());
   const std::string url = BuildStartPageUrl(".\\", "intro.htm");
   EXPECT_EQ(url, folder.Url() + "ZVData/intro.htm");
+}
+
+std::wstring Utf16(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                           wide.data(), static_cast<int>(wide.size()))));
+  return wide;
+}
+
+// Each command line split as the program it starts splits it.
+TEST(WindowsOpenCommand, TheProgramFindsTheUrlAsOneArgumentExactlyAsGiven) {
+  for (const test_support::OpenCommandCase& c : test_support::kOpenCommandCases) {
+    const std::wstring commandLine = Utf16(study_data::OpenCommandLine(c.command, c.url));
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(commandLine.c_str(), &count);
+    ASSERT_NE(split, nullptr) << c.what;
+    std::vector<std::wstring> arguments(split, split + count);
+    LocalFree(split);
+    std::vector<std::wstring> expected;
+    for (const std::string& argument : c.arguments) expected.push_back(Utf16(argument));
+    EXPECT_EQ(arguments, expected) << c.what;
+  }
 }
 
 // The test command runs this suite once more for each system code page a lab

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/win32/modal_dialog.h"
@@ -123,7 +125,6 @@ TEST(Win32Dialog, ExchangesUtf8TextAndLimitsTheFieldInCharacters) {
     window.SetItemText(IDC_SUBJECT_ID, "");
     window.LimitItemText(IDC_SUBJECT_ID, 50);
     const HWND field = GetDlgItem(hwnd, IDC_SUBJECT_ID);
-    EXPECT_EQ(SendMessageW(field, EM_GETLIMITTEXT, 0, 0), 50);
     for (int i = 0; i < 60; ++i) SendMessageW(field, WM_CHAR, i % 2 ? L'\u00FC' : L'x', 0);  // typing
     EXPECT_EQ(window.ItemText(IDC_SUBJECT_ID).size(), 75U);  // 50 characters, 25 of them two bytes
 
@@ -133,6 +134,86 @@ TEST(Win32Dialog, ExchangesUtf8TextAndLimitsTheFieldInCharacters) {
   };
   EXPECT_EQ(ShowDialog(events), IDOK);
   EXPECT_EQ(events.commands, std::vector<int>{}) << "typing in the field is no command";
+}
+
+const std::wstring kEmoji = L"\U0001F600";  // beyond 16 bits: two UTF-16 units
+
+std::wstring Repeat(const std::wstring& piece, int times) {
+  std::wstring text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+void PutOnClipboard(HWND owner, const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+}
+
+// Each way a person pastes into the field; the system's own paste does the
+// rest, through the edit control's message or inside it.
+void PasteByMessage(HWND field) { SendMessageW(field, WM_PASTE, 0, 0); }
+void PasteByCtrlV(HWND field) { SendMessageW(field, WM_CHAR, 0x16, 0); }
+void PasteByShiftInsert(HWND field) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  SendMessageW(field, WM_KEYDOWN, VK_INSERT, 0);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+}
+
+// Typing and pasting stop at 50 characters, whatever UTF-16 units each takes,
+// and never inside a character; what was in the field stays.
+TEST(Win32Dialog, TypingAndPastingStopAtTheLimitInWholeCharacters) {
+  struct Case {
+    const char* what;
+    std::wstring before;
+    std::size_t caret;   // in UTF-16 units
+    std::wstring typed;  // a unit at a time, as the keyboard's messages bring it
+    std::wstring pasted;
+    std::wstring after;
+  };
+  const std::wstring letters49 = Repeat(L"a", 49), letters50 = Repeat(L"a", 50);
+  const Case cases[] = {
+      {"60 emoji pasted", L"", 0, L"", Repeat(kEmoji, 60), Repeat(kEmoji, 50)},
+      {"two emoji pasted after 49 letters", letters49, 49, L"", kEmoji + kEmoji, letters49 + kEmoji},
+      {"emoji pasted between letters", Repeat(L"a", 20) + Repeat(L"b", 20), 20, L"", Repeat(kEmoji, 20),
+       Repeat(L"a", 20) + Repeat(kEmoji, 10) + Repeat(L"b", 20)},
+      {"letters pasted after 49 emoji", Repeat(kEmoji, 49), 98, L"", L"xyz", Repeat(kEmoji, 49) + L"x"},
+      {"51 emoji typed", L"", 0, Repeat(kEmoji, 51), L"", Repeat(kEmoji, 50)},
+      {"an emoji typed after 50 letters", letters50, 50, kEmoji, L"", letters50},
+      {"two emoji typed after 49 letters", letters49, 49, kEmoji + kEmoji, L"", letters49 + kEmoji},
+  };
+  using Paste = void (*)(HWND);
+  const std::pair<const char*, Paste> pastes[] = {
+      {"WM_PASTE", PasteByMessage}, {"Ctrl+V", PasteByCtrlV}, {"Shift+Insert", PasteByShiftInsert}};
+  Events events;
+  events.onShown = [&](NativeDialog& window, HWND hwnd) {
+    window.LimitItemText(IDC_SUBJECT_ID, 50);
+    const HWND field = GetDlgItem(hwnd, IDC_SUBJECT_ID);
+    for (const Case& c : cases) {
+      for (const auto& [how, paste] : pastes) {
+        if (c.pasted.empty() && paste != PasteByMessage) continue;
+        SetWindowTextW(field, c.before.c_str());
+        SendMessageW(field, EM_SETSEL, c.caret, static_cast<LPARAM>(c.caret));
+        for (const wchar_t unit : c.typed) SendMessageW(field, WM_CHAR, unit, 0);
+        if (!c.pasted.empty()) {
+          PutOnClipboard(hwnd, c.pasted);
+          paste(field);
+        }
+        EXPECT_EQ(WindowText(field), c.after) << c.what << (c.pasted.empty() ? "" : ", by ") << how;
+      }
+    }
+    window.End(IDOK);
+  };
+  EXPECT_EQ(ShowDialog(events), IDOK);
 }
 
 TEST(Win32Dialog, ShowsTheIconsOfTheIconResource) {

@@ -76,7 +76,7 @@ set(wine_discovery_timeout 60)
 add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
 link_launcher(windows_unit_tests scripted)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
-target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main)
+target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main shell32)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
 # The same suite on lab machines whose system code page is not the Western
 # one, each with the user's formats unlike it, as Windows keeps the two apart.
@@ -108,13 +108,18 @@ add_executable(start_as windows/start_as.cpp)
 target_include_directories(start_as PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(start_as PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(start_as PRIVATE -municode)
+# A browser that writes down the arguments it finds in its command line.
+add_executable(argument_recorder windows/argument_recorder.cpp)
+target_compile_definitions(argument_recorder PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_options(argument_recorder PRIVATE -municode)
+target_link_libraries(argument_recorder PRIVATE shell32)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh windows_scenario_lines REGEX "^scenario_[a-z_]+\\(\\)")
 foreach(line IN LISTS windows_scenario_lines)
   string(REGEX REPLACE "^scenario_([a-z_]+)\\(\\).*" "\\1" scenario "${line}")
   add_test(NAME ${WINE_ARCH}.e2e.${scenario} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh ${scenario})
   set_tests_properties(${WINE_ARCH}.e2e.${scenario} PROPERTIES
-    ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
+    ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
     RESOURCE_LOCK display
     SKIP_RETURN_CODE 77
     TIMEOUT 180)

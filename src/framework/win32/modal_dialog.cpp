@@ -1,5 +1,8 @@
 #include "modal_dialog.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "wide_text.h"
 
 namespace fw {
@@ -28,6 +31,71 @@ int IconResourceNumber(fw::HICON icon) {
   IconSearch search{icon, 0};
   EnumResourceNamesW(ProgramModule(), RT_GROUP_ICON, CheckIconResource, reinterpret_cast<LONG_PTR>(&search));
   return search.number;
+}
+
+std::wstring TextOf(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+bool IsPairAt(const std::wstring& text, std::size_t at) {
+  return at + 1 < text.size() && IS_SURROGATE_PAIR(text[at], text[at + 1]);
+}
+
+// A character beyond 16 bits takes two UTF-16 units; half of one counts as
+// one, as the field's text reads it (U+FFFD).
+std::size_t CharacterCount(const std::wstring& text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += IsPairAt(text, at) ? 2 : 1) ++count;
+  return count;
+}
+
+// What may put text into a field: keys, an input method, the clipboard (by
+// Ctrl+V, Shift+Insert or the context menu), undo, and other programs.
+bool MayInsert(UINT message) {
+  static constexpr UINT kInserting[] = {
+      WM_CHAR, WM_IME_CHAR, WM_IME_COMPOSITION, WM_KEYDOWN, WM_PASTE, WM_CONTEXTMENU, WM_UNDO, EM_UNDO, EM_REPLACESEL,
+  };
+  return std::find(std::begin(kInserting), std::end(kInserting), message) != std::end(kInserting);
+}
+
+// Takes back the characters of an insertion that the field has no room for,
+// whole characters from its end, as the system's own limit does by UTF-16
+// units.
+void KeepWithinLimit(HWND field, const std::wstring& before, std::size_t maxChars) {
+  const std::wstring after = TextOf(field);
+  const std::size_t count = CharacterCount(after);
+  if (count <= maxChars || count <= CharacterCount(before)) return;
+  // The insertion lies between what the texts before and after start and end
+  // with, which holds no half of a pair.
+  std::size_t head = 0, tail = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  if (head > 0 && IS_HIGH_SURROGATE(after[head - 1])) --head;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  if (tail > 0 && IS_LOW_SURROGATE(after[after.size() - tail])) --tail;
+  const std::wstring front = after.substr(0, head), back = after.substr(after.size() - tail);
+  const std::wstring inserted = after.substr(head, after.size() - head - tail);
+  std::size_t kept = 0;
+  for (std::size_t next = 0; kept < inserted.size(); kept = next) {
+    next = kept + (IsPairAt(inserted, kept) ? 2 : 1);
+    if (CharacterCount(front + inserted.substr(0, next) + back) > maxChars) break;
+  }
+  SendMessageW(field, EM_SETSEL, head + kept, static_cast<LPARAM>(after.size() - tail));
+  SendMessageW(field, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+}
+
+constexpr UINT_PTR kLimitSubclass = 1;
+
+LRESULT CALLBACK LimitedField(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR maxChars) {
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(field, LimitedField, kLimitSubclass);
+  if (!MayInsert(message)) return DefSubclassProc(field, message, wParam, lParam);
+  const std::wstring before = TextOf(field);
+  const LRESULT result = DefSubclassProc(field, message, wParam, lParam);
+  KeepWithinLimit(field, before, maxChars);
+  return result;
 }
 
 }  // namespace
@@ -101,17 +169,18 @@ void ModalDialog::Command(int id) {
 
 std::string ModalDialog::ItemText(int id) const {
   const HWND item = GetDlgItem(m_window, id);
-  if (!item) return {};
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(item, text.data(), static_cast<int>(text.size()))));
-  return Utf8(text);
+  return item ? Utf8(TextOf(item)) : std::string();
 }
 
 void ModalDialog::SetItemText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, Wide(text).c_str()); }
 
-// The field counts UTF-16 units, which are characters for all but the rarest.
+// The system's limit counts UTF-16 units: it is set to the most that maxChars
+// characters take, and the field's own procedure counts characters.
 void ModalDialog::LimitItemText(int id, int maxChars) {
-  SendDlgItemMessageW(m_window, id, EM_LIMITTEXT, static_cast<WPARAM>(maxChars), 0);
+  const HWND item = GetDlgItem(m_window, id);
+  if (!item || maxChars < 0) return;
+  SendMessageW(item, EM_LIMITTEXT, 2 * static_cast<WPARAM>(maxChars), 0);
+  SetWindowSubclass(item, LimitedField, kLimitSubclass, static_cast<DWORD_PTR>(maxChars));
 }
 
 // Through the dialog manager, so that the default button follows the focus.

@@ -1,5 +1,4 @@
-#include <cwchar>
-
+#include "study_data/open_command.h"
 #include "wide_text.h"
 #include "win32_handles.h"
 #include "windows_api.h"
@@ -53,8 +52,19 @@ std::string ForTheShell(const std::string& url) {
   return out;
 }
 
+// A command stored as REG_EXPAND_SZ ("%ProgramFiles%\...") may come back as
+// stored, variables and all. "%1" and the like name no variable and stay.
+std::wstring Expanded(const std::wstring& command) {
+  const DWORD size = ExpandEnvironmentStringsW(command.c_str(), nullptr, 0);
+  std::wstring expanded(size, L'\0');
+  const DWORD length = size == 0 ? 0 : ExpandEnvironmentStringsW(command.c_str(), expanded.data(), size);
+  if (length == 0 || length > size) return command;
+  expanded.resize(length - 1);
+  return expanded;
+}
+
 // The open command of a file type (".htm") or URL scheme ("https"), as the
-// user chose it; empty when there is none.
+// user chose it, its variables expanded; empty when there is none.
 std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
   const auto query = [&](wchar_t* out, DWORD* length) {
     return AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_COMMAND, type.c_str(), verb.c_str(), out, length);
@@ -64,28 +74,7 @@ std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
   std::wstring command(length, L'\0');
   if (FAILED(query(command.data(), &length))) return {};
   command.resize(command.find(L'\0'));
-  return command;
-}
-
-// The command with the URL in place of the file: "%1" and "%L" name the file,
-// and the other arguments a command may take ("%*", "%2") are none. A command
-// that names no file is given it at the end.
-std::wstring WithUrl(const std::wstring& command, const std::wstring& url) {
-  std::wstring out;
-  bool placed = false;
-  for (std::size_t at = 0; at < command.size(); ++at) {
-    const wchar_t next = at + 1 < command.size() ? command[at + 1] : L'\0';
-    const bool file = command[at] == L'%' && next != L'\0' && std::wcschr(L"1Ll", next);
-    const bool none = command[at] == L'%' && next != L'\0' && std::wcschr(L"*23456789", next);
-    if (!file && !none) {
-      out += command[at];
-      continue;
-    }
-    if (file) out += url;
-    placed = placed || file;
-    ++at;
-  }
-  return placed ? out : out + L" \"" + url + L'"';
+  return Expanded(command);
 }
 
 // Starts the command line as the shell would, splitting it as Windows does.
@@ -110,7 +99,7 @@ Outcome OpenWithQuery(const std::wstring& verb, const std::string& url, std::siz
   const std::wstring pageType = typed ? win32::Wide(ForTheShell(path.substr(dot))) : L"";
   for (const std::wstring& type : {pageType, std::wstring(L"https"), std::wstring(L"http")}) {
     const std::wstring command = type.empty() ? L"" : OpenCommand(verb, type);
-    if (!command.empty()) return Start(WithUrl(command, win32::Wide(url)));
+    if (!command.empty()) return Start(win32::Wide(study_data::OpenCommandLine(win32::Utf8(command), url)));
   }
   return Outcome::Error;
 }

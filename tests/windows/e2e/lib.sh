@@ -6,6 +6,7 @@ set -euo pipefail
 
 LAUNCHER_EXE=${LAUNCHER_EXE:?the built study-launcher.exe}
 START_AS_EXE=${START_AS_EXE:?the built start_as.exe}
+ARGUMENT_RECORDER_EXE=${ARGUMENT_RECORDER_EXE:?the built argument_recorder.exe}
 WINE_SH=${WINE_SH:?tests/windows/wine.sh}
 WINE_ARCH=${WINE_ARCH:?win64 or win32}
 WINE_PREFIX=${WINE_PREFIX:?the tests\' Wine prefix}
@@ -74,6 +75,30 @@ use_own_prefix() {
 # A registry command that starts the recorder, a Unix program, with the
 # arguments that follow it whole ("?" and "#" included).
 RECORDER_COMMAND="start.exe /unix \"$(cd "$HERE/.." && pwd)/browser_recorder.sh\""
+
+# A Windows program's folder under a folder a variable names (%ProgramFiles%)
+# in the scenario's own prefix, with the recorder as its browser.exe: prints
+# the folder's Unix path.
+install_argument_recorder() {  # variable, folder name
+  local root
+  root=$("$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r\n')
+  root=$("$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" winepath -u "$root" 2>/dev/null | tr -d '\n')
+  [ -d "$root" ] || fail "%$1% is no folder: [$root]"
+  mkdir -p "$root/$2"
+  cp "$ARGUMENT_RECORDER_EXE" "$root/$2/browser.exe"
+  echo "$root/$2"
+}
+
+# What the recorder in a folder wrote down under a tag (line, split, runtime).
+recorded_arguments() {  # folder, tag
+  local waited=0
+  while [ ! -f "$1/recorded-arguments.txt" ]; do
+    [ $waited -lt 150 ] || fail "nothing reached the browser in $1"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  sed -n "s/^$2\t//p" "$1/recorded-arguments.txt"
+}
 
 # Changes the registry of the scenario's own prefix: reg's arguments.
 registry() { "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" reg "$@" /f >/dev/null 2>&1; }

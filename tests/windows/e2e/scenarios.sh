@@ -218,6 +218,39 @@ scenario_subject_in_the_system_code_page() {
   expect_eq "Subject.zv3 in code page 1252" "3f f3 64 3f 2d f1" "$(od -An -tx1 "$SETTINGS_DIR/Subject.zv3" | xargs)"
 }
 
+# Characters beyond 16 bits, pasted as a person whose keyboard cannot type
+# them does: Windows keeps each as two UTF-16 units, yet the field stops at 50
+# characters and never inside one, and OK takes 50. Where the system code page
+# is UTF-8, Subject.zv3 holds them whole.
+scenario_pasted_characters_of_two_units_stop_whole_at_fifty() {
+  make_study
+  # The chooser opens in Settings under the working folder: a bare name picks it.
+  mkdir "$WORK/Settings"
+  cp "$WORK/elsewhere/demo.txt" "$WORK/Settings/demo.txt"
+  local emoji=$'\xf0\x9f\x98\x80' letters
+  letters=$(printf 'a%.0s' {1..49})
+  # what | pasted | Subject.zv3
+  local cases=(
+    "60 emoji|$(printf "$emoji%.0s" {1..60})|$(printf "$emoji%.0s" {1..50})"
+    "49 letters and 2 emoji|$letters$emoji$emoji|$letters$emoji"
+  )
+  local row what pasted expected
+  for row in "${cases[@]}"; do
+    IFS='|' read -r what pasted expected <<<"$row"
+    hold_clipboard "$pasted"
+    WINE_SYSTEM_LOCALE=hi_IN.UTF-8 start_launcher
+    choose_file demo.txt
+    wait_window "Subject ID" >/dev/null
+    xdotool key Tab Tab ctrl+v
+    sleep 0.5
+    xdotool key Return
+    wait_exit 0
+    expect_eq "Subject.zv3 after pasting $what" "$expected" "$(hand_off Subject.zv3)"
+    kill "$CLIPBOARD_PID"
+    CLIPBOARD_PID=
+  done
+}
+
 # A page with a query or a fragment goes whole to the program that opens its
 # type, else to the one for web addresses. On Windows that program is the
 # browser itself; Wine's own hands its browser the file without them, so
@@ -258,10 +291,39 @@ scenario_page_with_query_or_fragment_arrives_whole() {
   nothing_recorded
 }
 
+# Open commands as installers and Windows's own file types store them: as
+# REG_EXPAND_SZ, naming the browser's folder by a variable (one beginning
+# with L is no "%L"), with the placeholder quoted or not. The browser is a
+# Windows program, which splits its own command line as every browser does: a
+# query or fragment that ends in a backslash reaches it whole, one argument.
+scenario_expandable_open_command_reaches_a_windows_browser() {
+  make_study
+  use_own_prefix
+  # variable naming the browser's folder | start page | placeholder | after the page's URL
+  local cases=(
+    'ProgramFiles|intro.htm?x=a\|"%1"|?x=a\'
+    'LOCALAPPDATA|intro.htm#sec\\|%L|#sec\\'
+  )
+  local row variable value placeholder rest folder
+  for row in "${cases[@]}"; do
+    IFS='|' read -r variable value placeholder rest <<<"$row"
+    folder=$(install_argument_recorder "$variable" "Lab Browser")
+    registry add 'HKCR\htmlfile\shell\open\command' /ve /t REG_EXPAND_SZ \
+      /d "\"%$variable%\\Lab Browser\\browser.exe\" $placeholder"
+    printf 'start page,%s\r\n' "$value" >"$SETTINGS_DIR/query.txt"
+    start_launcher query.txt
+    wait_exit 0
+    expect_eq "arguments split as Windows does, %$variable%" "$(windows_page_url intro.htm)$rest" \
+      "$(recorded_arguments "$folder" split)"
+    expect_eq "arguments split by the C runtime, %$variable%" "$(windows_page_url intro.htm)$rest" \
+      "$(recorded_arguments "$folder" runtime)"
+  done
+}
+
 # However the program was started, it writes into and opens from the study it
-# lies in: from a network share (as Explorer starts it there), by a "\\?\"
-# path, by forward slashes or mixed ones, from another folder or from inside
-# another study's folder.
+# lies in: from a network share (as Explorer starts it there, or by the
+# share's device path "\\.\UNC\"), by a "\\?\" path, by forward slashes or
+# mixed ones, from another folder or from inside another study's folder.
 scenario_started_by_any_path_uses_its_own_study() {
   make_study
   use_own_prefix
@@ -274,14 +336,16 @@ scenario_started_by_any_path_uses_its_own_study() {
   mkdir -p "$WORK/other/ZVData/settings"
   printf 'start page,other.htm\r\n' >"$WORK/other/ZVData/settings/demo.txt"
   printf 'other-earlier.txt' >"$WORK/other/ZVData/settings/Settings.zv3"
-  local name folder slashed share
+  local name folder slashed share device
   name=$(basename "$PROGRAM_DIR")
   folder=$(windows_path "$PROGRAM_DIR")
   slashed=${folder//\\//}
   share="\\\\labserver\\studies\\$name"
+  device="\\\\.\\UNC\\labserver\\studies\\$name"
   # working folder | command line | what the browser gets
   local cases=(
     "elsewhere|\"$share\\study-launcher.exe\" demo.txt|file://$share\\ZVData\\intro.htm"
+    "elsewhere|\"$device\\study-launcher.exe\" demo.txt|file://$share\\ZVData\\intro.htm"
     "elsewhere|\"\\\\?\\$folder\\study-launcher.exe\" demo.txt|$(page_url intro.htm)"
     "elsewhere|\"$slashed/study-launcher.exe\" demo.txt|$(page_url intro.htm)"
     "other|\"$slashed/study-launcher.exe\" demo.txt|$(page_url intro.htm)"
@@ -302,11 +366,14 @@ scenario_started_by_any_path_uses_its_own_study() {
   # The URL itself, which the browser gets whole when the page has a query.
   registry add 'HKCR\htmlfile\shell\open\command' /ve /d "$RECORDER_COMMAND \"%1\""
   printf 'start page,intro.htm?from=share\r\n' >"$SETTINGS_DIR/query.txt"
-  rm -f "$BROWSER_RECORDING"
-  start_launcher_as "$WORK/elsewhere" "\"$share\\study-launcher.exe\" query.txt"
-  wait_exit 0
-  expect_eq "opened from the share" \
-    "file://labserver/studies/lab%20study%20%231%20100%25%20%CE%A9mega/ZVData/intro.htm?from=share" "$(recorded_url)"
+  local program
+  for program in "$share\\study-launcher.exe" "$device\\study-launcher.exe"; do
+    rm -f "$BROWSER_RECORDING"
+    start_launcher_as "$WORK/elsewhere" "\"$program\" query.txt"
+    wait_exit 0
+    expect_eq "opened from the share, started as $program" \
+      "file://labserver/studies/lab%20study%20%231%20100%25%20%CE%A9mega/ZVData/intro.htm?from=share" "$(recorded_url)"
+  done
 }
 
 # Started by a relative path in the study folder, as from a console there,
