@@ -91,12 +91,7 @@ install_argument_recorder() {  # variable, folder name
 
 # What the recorder in a folder wrote down under a tag (line, split, runtime).
 recorded_arguments() {  # folder, tag
-  local waited=0
-  while [ ! -f "$1/recorded-arguments.txt" ]; do
-    [ $waited -lt 150 ] || fail "nothing reached the browser in $1"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  wait_for_file "$1/recorded-arguments.txt" "nothing reached the browser in $1"
   sed -n "s/^$2\t//p" "$1/recorded-arguments.txt"
 }
 
@@ -160,13 +155,18 @@ visible_titles() {
 # What a window manager does when the window's close box is clicked.
 click_close_box() { "$HERE/close_box.py" "$1"; }
 
-recorded_url() {
+# Waits up to 15 s for a file a browser writes, else fails with the message.
+wait_for_file() {  # file, message
   local waited=0
-  while [ ! -f "$BROWSER_RECORDING" ]; do
-    [ $waited -lt 150 ] || fail "nothing reached the browser"
+  while [ ! -f "$1" ]; do
+    [ $waited -lt 150 ] || fail "$2"
     sleep 0.1
     waited=$((waited + 1))
   done
+}
+
+recorded_url() {
+  wait_for_file "$BROWSER_RECORDING" "nothing reached the browser"
   cat "$BROWSER_RECORDING"
 }
 
