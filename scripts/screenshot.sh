@@ -10,7 +10,7 @@ if [ "${1:-}" != --on-display ]; then
 fi
 
 export LAUNCHER_BINARY="$PWD/build/study-launcher"
-source tests/e2e/lib.sh
+source tests/e2e/linux.sh
 make_study
 start_launcher
 choose_file "$SETTINGS_DIR/demo.txt"

@@ -1,48 +1,109 @@
-# Helpers for driving the built launcher as a person would: a study folder of
-# its own, a desktop whose default HTML handler is a recorder, and xdotool.
+# What the end-to-end runs on Linux and on Windows share: the scenario's
+# scratch folder ($WORK) and study, the checks, and the waits for the
+# launcher's windows, its end and what it handed on, all with one set of
+# bounds. A system's driver sets, before it sources this file:
+#   STUDY_NAME, LAUNCHER_FILE  the study folder's name, the program's in it
+#   LAUNCHER_BUILT             the built program
+#   LINE_END, CHARSET          how the system's editors end a line, and the
+#                              system's character set (iconv's name)
+#   NAME_FIELD_KEYS            the keys that open the file chooser's name field
+#   TYPABLE_LETTERS            letters beyond ASCII that xdotool types into
+#                              the system's windows, as Subject.zv3 then holds them
+# and defines:
+#   make_desktop               a desktop whose browser writes the URL it is
+#                              given into $RECORDED
+#   exec_launcher ARGUMENT...  becomes the launcher, started the system's way
+#                              from the working folder
+#   run_to_end ARGUMENT...     a command-line run to its end, its exit status
+#                              in RUN_STATUS and its output in $WORK/stdout, stderr
+#   chooser_path PATH          a path as the file chooser takes it
 
 set -euo pipefail
 
-LAUNCHER_BINARY=${LAUNCHER_BINARY:?the built study-launcher}
+E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+WINDOW_WAIT=30     # for a window to show
+EXIT_WAIT=30       # for the launcher to end
+RECORDING_WAIT=15  # for what a browser writes down
+
 WORK=$(cd "$(mktemp -d)" && pwd -P)
-PROGRAM_DIR="$WORK/lab study"           # a space, which a file URI must escape
+PROGRAM_DIR="$WORK/$STUDY_NAME"
 SETTINGS_DIR="$PROGRAM_DIR/ZVData/settings"
 RECORDED="$WORK/recorded-url"
 LAUNCHER_PID=
+HELPERS=()        # processes serving the scenario, ended with it
+CLEANUP_STEPS=()  # commands that undo what a scenario changed outside $WORK
 
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# Until the command succeeds, for at most that many seconds; fails if it never did.
+wait_until() {  # seconds, command...
+  local deadline=$((${EPOCHREALTIME/[.,]/} + $1 * 1000000))
+  shift
+  until "$@"; do
+    [ "${EPOCHREALTIME/[.,]/}" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
 
-# The study as it lies on a lab machine, with an earlier run's hand-off files.
+# Ends what the scenario left running and removes $WORK.
+cleanup() {
+  local status=$? step
+  set +e
+  [ -z "$LAUNCHER_PID" ] || kill "$LAUNCHER_PID" 2>/dev/null
+  stop_helpers
+  if [ "$status" -ne 0 ] && [ -s "$WORK/stderr" ]; then
+    echo "the last run's stderr:" >&2
+    cat "$WORK/stderr" >&2
+  fi
+  for step in "${CLEANUP_STEPS[@]}"; do eval "$step"; done
+  rm -rf "$WORK" || status=1
+  exit "$status"
+}
+trap cleanup EXIT
+
+stop_helpers() {
+  local helper
+  for helper in "${HELPERS[@]}"; do kill "$helper" 2>/dev/null || true; done
+  HELPERS=()
+}
+
+# Runs a command when the scenario ends, before $WORK is removed.
+at_cleanup() { CLEANUP_STEPS+=("$(printf '%q ' "$@")"); }
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+expect_eq() {  # what, expected, actual
+  [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
+}
+
+# A settings file as the system's editors save it: path, line...
+write_settings() {
+  local file=$1
+  shift
+  local line
+  for line; do printf '%s%s' "$line" "$LINE_END"; done | iconv -f UTF-8 -t "$CHARSET" >"$file"
+}
+
+# A page below the study's data folder.
+write_page() {
+  mkdir -p "$(dirname "$PROGRAM_DIR/ZVData/$1")"
+  printf '<p>page</p>%s' "$LINE_END" >"$PROGRAM_DIR/ZVData/$1"
+}
+
+# The study as it lies on a lab machine, with an earlier run's hand-off files,
+# on a desktop whose browser writes down what it is given.
 make_study() {
-  mkdir -p "$SETTINGS_DIR" "$WORK/elsewhere" "$WORK/home" "$WORK/config" "$WORK/data/applications"
-  cp "$LAUNCHER_BINARY" "$PROGRAM_DIR/study-launcher"
-  printf 'title,Demo\nstart page,intro.htm\n' >"$SETTINGS_DIR/demo.txt"
-  printf '<p>intro</p>\n' >"$PROGRAM_DIR/ZVData/intro.htm"
+  mkdir -p "$SETTINGS_DIR" "$WORK/elsewhere"
+  cp "$LAUNCHER_BUILT" "$PROGRAM_DIR/$LAUNCHER_FILE"
+  write_settings "$SETTINGS_DIR/demo.txt" 'title,Demo' 'start page,intro.htm'
+  write_page intro.htm
   printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
   printf 'S-earlier' >"$SETTINGS_DIR/Subject.zv3"
-
-  # The desktop's default handler for HTML writes down what it was given. Its
-  # entry asks GLib for URLs as they are, never a path in their place, so that
-  # it shows the URL itself.
-  cat >"$WORK/recorder" <<SCRIPT
-#!/bin/sh
-printf '%s' "\$1" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
-SCRIPT
-  chmod +x "$WORK/recorder"
-  cat >"$WORK/data/applications/recorder.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Recorder
-Exec=$WORK/recorder %u
-MimeType=text/html;
-X-GIO-NoFuse=true
-DESKTOP
-  printf '[Default Applications]\ntext/html=recorder.desktop\n' >"$WORK/config/mimeapps.list"
-
-  export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
-  export XDG_CACHE_HOME="$WORK/home/.cache"
-  # Keep the toolkit from looking for desktop services a test machine lacks.
-  export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+  # The same settings file where a path to it can be typed: xdotool cannot
+  # type every letter a study folder's name may hold.
+  cp "$SETTINGS_DIR/demo.txt" "$WORK/elsewhere/demo.txt"
+  make_desktop
 }
 
 hand_off() { cat "$SETTINGS_DIR/$1"; }
@@ -68,116 +129,112 @@ expect_study_run_matches_hand_offs() {
   expect_eq "studyRun against the hand-off files" same "$verdict"
 }
 
-# The URL of a page below the study's data folder, as the handler receives it.
-page_url() { printf 'file://%s/ZVData/%s' "${PROGRAM_DIR// /%20}" "$1"; }
-
-# No program on this desktop shows web pages, or anything else.
-remove_handlers() {
-  rm "$WORK/data/applications/recorder.desktop" "$WORK/config/mimeapps.list"
-  mkdir -p "$WORK/no-system-data"
-  export XDG_DATA_DIRS="$WORK/no-system-data"
+# The URL of a page below the study's data folder, as the browser receives
+# it: the folder's path escaped, the page's link as written (escapes, query
+# and fragment kept), letters beyond ASCII escaped.
+page_url() {
+  /usr/bin/python3 -c '
+import sys, urllib.parse
+folder, link = sys.argv[1], sys.argv[2]
+cut = min((i for i in (link.find("?"), link.find("#")) if i >= 0), default=len(link))
+print("file://" + urllib.parse.quote(folder) + urllib.parse.quote(link[:cut], safe="/%!$&\x27()*+,;=:@") + link[cut:], end="")
+' "$PROGRAM_DIR/ZVData/" "$1"
 }
 
-# Programs the desktop may pick for the page, each started from an entry of
-# its own and writing down, with "|" between: its name, the argument it got,
-# its entry as GLib passes it (%k and GIO_LAUNCHED_DESKTOP_FILE), its working
-# folder (the entry's Path) and its session bus. No entry claims a content
-# type; only the defaults in mimeapps.list lead to them.
-add_programs() {  # name:field-code[:bus] ..., "bus" for an entry started over the bus
-  cat >"$WORK/program" <<SCRIPT
-#!/bin/sh
-printf '%s|%s|%s|%s|%s|%s' "\$1" "\$3" "\$2" "\${GIO_LAUNCHED_DESKTOP_FILE-}" "\$PWD" \\
-  "\${DBUS_SESSION_BUS_ADDRESS-}" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
-SCRIPT
-  chmod +x "$WORK/program"
-  local program name code bus
-  for program in "$@"; do
-    IFS=: read -r name code bus <<<"$program"
-    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s %s %%k %%%s\nPath=%s\n' \
-      "$name" "$WORK/program" "$name" "$code" "$WORK/elsewhere" >"$WORK/data/applications/$name.desktop"
-    [ -z "$bus" ] || printf 'DBusActivatable=true\n' >>"$WORK/data/applications/$name.desktop"
-  done
-}
-
-# What the program NAME writes down when given ARGUMENT, on this session bus.
-program_record() {  # name, argument
-  local entry="$WORK/data/applications/$1.desktop"
-  printf '%s|%s|%s|%s|%s|%s' "$1" "$2" "$entry" "$entry" "$WORK/elsewhere" "${DBUS_SESSION_BUS_ADDRESS-}"
-}
-
-# The desktop's defaults: content type=program name ...
-set_defaults() {
-  printf '[Default Applications]\n' >"$WORK/config/mimeapps.list"
-  local default
-  for default in "$@"; do printf '%s.desktop\n' "$default" >>"$WORK/config/mimeapps.list"; done
-}
-
-# Starts the launcher in the background from the study's parent folder, by a
-# relative path, as someone in a terminal would.
-start_launcher() {
-  (cd "$WORK" && exec "./lab study/study-launcher" "$@") >"$WORK/stdout" 2>"$WORK/stderr" &
+# Starts a run of the launcher in the background from a folder: the command
+# replaces the shell (exec_launcher, or a system's own). Its output goes to
+# files, which a system's helper processes may keep open.
+start_in() {  # folder, command...
+  local folder=$1
+  shift
+  (cd "$folder" && "$@") >"$WORK/stdout" 2>"$WORK/stderr" &
   LAUNCHER_PID=$!
 }
 
-# Runs to the end with no display to show anything on; stderr is kept in
-# $WORK/stderr, the exit status in RUN_STATUS.
-run_without_display() {
+# Starts the launcher from the study's parent folder.
+start_launcher() { start_in "$WORK" exec_launcher "$@"; }
+
+launcher_ended() { ! kill -0 "$LAUNCHER_PID" 2>/dev/null; }
+
+# Waits for the launcher to end; its exit status in RUN_STATUS.
+wait_end() {  # [the case, for messages]
+  wait_until "$EXIT_WAIT" launcher_ended ||
+    fail "the launcher did not end${1:+ $1}; visible: [$(visible_titles | paste -sd '|')]"
   RUN_STATUS=0
-  (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "./lab study/study-launcher" "$@") \
-    >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
-}
-
-wait_exit() {  # expected exit status
-  local waited=0 status=0
-  while kill -0 "$LAUNCHER_PID" 2>/dev/null; do
-    [ $waited -lt 200 ] || fail "the launcher did not end"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  wait "$LAUNCHER_PID" || status=$?
+  wait "$LAUNCHER_PID" || RUN_STATUS=$?
   LAUNCHER_PID=
-  expect_eq "exit status" "$1" "$status"
 }
 
-# The id of the launcher's visible window with exactly this title.
-wait_window() {
-  local title=$1 id waited=0
-  while :; do
-    for id in $(xdotool search --onlyvisible --pid "$LAUNCHER_PID" --name '' 2>/dev/null); do
-      if [ "$(xdotool getwindowname "$id")" == "$title" ]; then
-        xdotool windowfocus --sync "$id" 2>/dev/null || continue  # not mapped yet
-        sleep 0.3  # let the toolkit take the focus before keys arrive
-        echo "$id"
-        return
-      fi
-    done
-    [ $waited -lt 200 ] || fail "no window titled [$title]"
-    sleep 0.1
-    waited=$((waited + 1))
+wait_exit() {  # expected exit status[, the case, for messages]
+  wait_end "${2-}"
+  expect_eq "exit status${2:+ $2}" "$1" "$RUN_STATUS"
+}
+
+# The titles of all visible windows but the desktop's, one a line.
+visible_titles() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    xdotool getwindowname "$id" 2>/dev/null || true
+  done | grep -v '^$' || true
+}
+
+# Whether a visible window has exactly this title and took the focus; its id
+# in WINDOW_ID.
+window_focused() {  # title
+  local id
+  for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$id" 2>/dev/null)" == "$1" ]; then
+      xdotool windowfocus --sync "$id" 2>/dev/null || continue  # not mapped yet
+      WINDOW_ID=$id
+      return 0
+    fi
   done
+  return 1
+}
+
+# The id of the visible window with exactly this title, focused.
+wait_window() {
+  wait_until "$WINDOW_WAIT" window_focused "$1" ||
+    fail "no window titled [$1]; visible: [$(visible_titles | paste -sd '|')]"
+  sleep 0.3  # let the toolkit take the focus before keys arrive
+  echo "$WINDOW_ID"
+}
+
+# What a window manager does when the window's close box is clicked.
+click_close_box() { "$E2E_DIR/close_box.py" "$1"; }
+
+# Picks a file in the open file chooser by typing its name, a bare one for a
+# file in the folder the chooser shows first, and Enter.
+choose_file() {
+  wait_window "Select Settings File" >/dev/null
+  if [ -n "$NAME_FIELD_KEYS" ]; then
+    # shellcheck disable=SC2086  # one key a word
+    xdotool key $NAME_FIELD_KEYS
+    sleep 0.3
+  fi
+  if [[ $1 == /* ]]; then
+    xdotool type --delay 10 "$(chooser_path "$1")"
+  else
+    xdotool type --delay 10 "$1"
+  fi
+  sleep 0.3
+  xdotool key Return
+}
+
+file_exists() { [ -f "$1" ]; }
+
+# Waits for a file a browser writes, else fails with the message. A browser
+# writes it whole, last.
+wait_for_file() {  # file, message
+  wait_until "$RECORDING_WAIT" file_exists "$1" || fail "$2"
 }
 
 recorded_url() {
-  local waited=0
-  while [ ! -f "$RECORDED" ]; do
-    [ $waited -lt 100 ] || fail "nothing reached the desktop's HTML handler"
-    sleep 0.1
-    waited=$((waited + 1))
-  done
+  wait_for_file "$RECORDED" "nothing reached the browser"
   cat "$RECORDED"
 }
 
 nothing_recorded() {
   sleep 1
-  [ ! -f "$RECORDED" ] || fail "the desktop was asked to open $(cat "$RECORDED")"
-}
-
-# Picks a file in the open file chooser by typing its path.
-choose_file() {
-  wait_window "Select Settings File" >/dev/null
-  xdotool key ctrl+l
-  sleep 0.3
-  xdotool type --delay 10 "$1"
-  sleep 0.3
-  xdotool key Return
+  [ ! -f "$RECORDED" ] || fail "the browser was given $(cat "$RECORDED")"
 }

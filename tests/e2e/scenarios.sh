@@ -2,19 +2,8 @@
 # End-to-end scenarios of the built launcher in real windows; each is one CTest entry.
 # Usage: scenarios.sh NAME, with LAUNCHER_BINARY set and a display in DISPLAY.
 
-source "$(dirname "$0")/lib.sh"
-
-scenario_command_line_opens_the_start_page() {
-  make_study
-  printf 'start page,my.htm\n' >"$SETTINGS_DIR/my study.txt"
-  run_without_display my study.txt
-  expect_eq "exit status" 0 "$RUN_STATUS"
-  expect_eq "Settings.zv3" "my study.txt" "$(hand_off Settings.zv3)"
-  expect_eq "Subject.zv3 of the earlier run" "S-earlier" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$(page_url my.htm)" "$(recorded_url)"
-  expect_eq "stderr" "" "$(cat "$WORK/stderr")"
-  expect_study_run_matches_hand_offs
-}
+source "$(dirname "$0")/linux.sh"
+source "$(dirname "$0")/shared_scenarios.sh"
 
 # The start page is data: no shell may ever read it as a command.
 scenario_start_page_reaches_the_opener_verbatim() {
@@ -34,7 +23,7 @@ scenario_start_page_reaches_the_opener_verbatim() {
 scenario_query_and_fragment_reach_the_browser() {
   make_study
   local value
-  for value in 'intro.htm?lang=de#part2' 'intro.htm?lang=de' 'intro.htm#part2' 'pages\intro.htm'; do
+  for value in 'intro.htm?lang=de#part2' 'intro.htm?lang=de' 'intro.htm#part2' 'pages\intro.htm' 'pages/intro.htm'; do
     printf 'start page,%s\n' "$value" >"$SETTINGS_DIR/run.txt"
     rm -f "$RECORDED"
     run_without_display run.txt
@@ -164,7 +153,7 @@ scenario_waits_on_the_bus_are_bounded() {
     >"$WORK/data/applications/$name.desktop"
   set_defaults "text/html=$name"
   started=$SECONDS
-  (cd "$WORK" && dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "./lab study/study-launcher" run.txt) \
+  (cd "$WORK" && dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./lab study/study-launcher" run.txt) \
     2>"$WORK/stderr" || status=$?
   expect_eq "exit status when the program does not answer" 0 "$status"
   expect_eq "opened over the bus" "$(page_url 'intro.htm?lang=de')" "$(recorded_url)"
@@ -177,8 +166,8 @@ bus.listen(8)
 held = []
 while True:
     held.append(bus.accept())' "$WORK/mute-bus" &
-  HELPER_PID=$!
-  while [ ! -S "$WORK/mute-bus" ]; do sleep 0.1; done
+  HELPERS+=("$!")
+  wait_until 5 test -S "$WORK/mute-bus" || fail "no bus that does not answer"
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/mute-bus"
   add_programs html-u:u
   set_defaults text/html=html-u
@@ -234,7 +223,7 @@ scenario_every_failing_call_keeps_the_promises() {
   # that no run waits on one.
   traced_run() {  # strace options...
     RUN_STATUS=0
-    (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout 20 \
+    (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout "$EXIT_WAIT" \
       strace -qq -y -o "$WORK/trace" "$@" "./lab study/study-launcher" demo.txt) \
       >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
   }
@@ -292,37 +281,6 @@ scenario_interactive_without_display_says_so() {
   nothing_recorded
 }
 
-scenario_interactive_run_writes_both_and_opens() {
-  make_study
-  printf 'start page, pilot/intro.htm\n' >"$WORK/elsewhere/pilot.txt"
-  start_launcher
-  choose_file "$WORK/elsewhere/pilot.txt"
-  wait_window "Subject ID" >/dev/null
-  xdotool key Tab Tab  # OK, Cancel, then the field
-  xdotool type --delay 10 'S-42 ü "</script>'
-  xdotool key Return
-  wait_exit 0
-  expect_eq "Settings.zv3" "pilot.txt" "$(hand_off Settings.zv3)"
-  expect_eq "Subject.zv3" 'S-42 ü "</script>' "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$(page_url pilot/intro.htm)" "$(recorded_url)"
-  expect_study_run_matches_hand_offs
-}
-
-# The chooser opens in the folder "Settings" under the working folder, so a bare
-# name typed into it means a file there.
-scenario_chooser_starts_in_the_settings_folder() {
-  make_study
-  mkdir "$WORK/Settings"
-  printf 'start page,from-settings.htm\n' >"$WORK/Settings/local.txt"
-  start_launcher
-  choose_file "local.txt"
-  wait_window "Subject ID" >/dev/null
-  xdotool key Return
-  wait_exit 0
-  expect_eq "Settings.zv3" "local.txt" "$(hand_off Settings.zv3)"
-  expect_eq "opened" "$(page_url from-settings.htm)" "$(recorded_url)"
-}
-
 scenario_enter_at_once_gives_an_empty_subject() {
   make_study
   start_launcher
@@ -336,56 +294,10 @@ scenario_enter_at_once_gives_an_empty_subject() {
   expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
-scenario_field_stops_at_fifty_characters() {
-  make_study
-  start_launcher
-  choose_file "$SETTINGS_DIR/demo.txt"
-  wait_window "Subject ID" >/dev/null
-  xdotool key shift+Tab  # backwards from OK wraps to the field
-  # Characters, not bytes: the four two-byte letters fit, the rest do not.
-  xdotool type --delay 5 "1234567890123456789012345678901234567890123456üäöéXYZ"
-  xdotool key Return
-  wait_exit 0
-  expect_eq "Subject.zv3" "1234567890123456789012345678901234567890123456üäöé" "$(hand_off Subject.zv3)"
-}
-
-scenario_cancels_end_silently() {
-  make_study
-  local how
-  for how in chooser-escape dialog-escape dialog-cancel-button; do
-    start_launcher
-    if [ "$how" == chooser-escape ]; then
-      wait_window "Select Settings File" >/dev/null
-      xdotool key Escape
-    else
-      choose_file "$SETTINGS_DIR/demo.txt"
-      wait_window "Subject ID" >/dev/null
-      xdotool type --delay 10 "S-99"
-      [ "$how" == dialog-escape ] && xdotool key Escape || xdotool key Tab Return  # Tab from OK reaches Cancel
-    fi
-    wait_exit 2
-    expect_eq "Settings.zv3 after $how" "earlier.txt" "$(hand_off Settings.zv3)"
-    expect_eq "Subject.zv3 after $how" "S-earlier" "$(hand_off Subject.zv3)"
-  done
-  nothing_recorded
-}
-
+# The command line asks nothing, but shows its failures in a box all the same.
+# (A Subject.zv3 it cannot read would be one: the pages get its text.)
 scenario_failure_shows_one_message_box() {
   make_study
-  rm "$SETTINGS_DIR/Subject.zv3"
-  mkdir "$SETTINGS_DIR/Subject.zv3"
-  start_launcher
-  choose_file "$SETTINGS_DIR/demo.txt"
-  wait_window "Subject ID" >/dev/null
-  xdotool key Return
-  wait_window "Couldn't open subject file for writing: " >/dev/null
-  expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
-  xdotool key Return
-  wait_exit 1
-
-  # The command line asks nothing, but shows its failures all the same. (A
-  # Subject.zv3 it cannot read would be one: the pages get its text.)
-  rmdir "$SETTINGS_DIR/Subject.zv3"
   printf 'title,Demo\n' >"$SETTINGS_DIR/nokey.txt"
   start_launcher nokey.txt
   wait_window "Couldn't find the start page in the settings file " >/dev/null

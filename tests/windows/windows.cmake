@@ -113,14 +113,17 @@ add_executable(argument_recorder windows/argument_recorder.cpp)
 target_compile_definitions(argument_recorder PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(argument_recorder PRIVATE -municode)
 target_link_libraries(argument_recorder PRIVATE shell32)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh)
-file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh windows_scenario_lines REGEX "^scenario_[a-z_]+\\(\\)")
-foreach(line IN LISTS windows_scenario_lines)
-  string(REGEX REPLACE "^scenario_([a-z_]+)\\(\\).*" "\\1" scenario "${line}")
-  add_test(NAME ${WINE_ARCH}.e2e.${scenario} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh ${scenario})
-  set_tests_properties(${WINE_ARCH}.e2e.${scenario} PROPERTIES
-    ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
-    RESOURCE_LOCK display
-    SKIP_RETURN_CODE 77
-    TIMEOUT 180)
+# The scenarios both systems share, and Windows's own.
+foreach(scenarios IN ITEMS e2e/shared_scenarios.sh windows/e2e/scenarios.sh)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${scenarios})
+  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${scenarios} scenario_lines REGEX "^scenario_[a-z_]+\\(\\)")
+  foreach(line IN LISTS scenario_lines)
+    string(REGEX REPLACE "^scenario_([a-z_]+)\\(\\).*" "\\1" scenario "${line}")
+    add_test(NAME ${WINE_ARCH}.e2e.${scenario} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh ${scenario})
+    set_tests_properties(${WINE_ARCH}.e2e.${scenario} PROPERTIES
+      ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
+      RESOURCE_LOCK display
+      SKIP_RETURN_CODE 77
+      TIMEOUT 180)
+  endforeach()
 endforeach()

@@ -4,32 +4,8 @@
 # Usage: scenarios.sh NAME, with LAUNCHER_EXE, WINE_SH, WINE_ARCH and
 # WINE_PREFIX set and a display in DISPLAY.
 
-source "$(dirname "$0")/lib.sh"
-
-# A settings file name with a blank, given as two arguments; and a name the
-# hand-off file holds in the code page's bytes, in which a Windows editor also
-# wrote the settings file.
-scenario_command_line_opens_the_start_page() {
-  make_study
-  printf 'start page,my.htm\r\n' >"$SETTINGS_DIR/my study.txt"
-  printf '<p>my</p>\r\n' >"$PROGRAM_DIR/ZVData/my.htm"
-  start_launcher my study.txt
-  wait_exit 0
-  expect_eq "Settings.zv3" "my study.txt" "$(hand_off Settings.zv3)"
-  expect_eq "Subject.zv3 of the earlier run" "S-earlier" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$(page_url my.htm)" "$(recorded_url)"
-
-  printf 'start page,pages\\M\xfcller.htm\r\n' >"$SETTINGS_DIR/Müller.txt"
-  mkdir "$PROGRAM_DIR/ZVData/pages"
-  printf '<p>Müller</p>\r\n' >"$PROGRAM_DIR/ZVData/pages/Müller.htm"
-  rm "$BROWSER_RECORDING"
-  start_launcher Müller.txt
-  wait_exit 0
-  expect_eq "Settings.zv3 in code page 1252" "4d fc 6c 6c 65 72 2e 74 78 74" "$(od -An -tx1 "$SETTINGS_DIR/Settings.zv3" | xargs)"
-  expect_eq "StudyRun.js" $'\xEF\xBB\xBF''var studyRun = {"settings": "M\u00FCller.txt", "subject": "S-earlier"};' \
-    "$(hand_off StudyRun.js)"
-  expect_eq "opened" "$(page_url pages/Müller.htm)" "$(recorded_url)"
-}
+source "$(dirname "$0")/driver.sh"
+source "$(dirname "$0")/../../e2e/shared_scenarios.sh"
 
 # Each failure shows one box, captioned as the study staff know it, and the
 # program ends with status 1 when it is closed.
@@ -68,11 +44,11 @@ scenario_command_line_failures_show_their_box() {
 scenario_locked_settings_folder_with_writable_files() {
   make_study
   printf 'var studyRun = {};' >"$SETTINGS_DIR/StudyRun.js"
-  trap 'chattr -i "$SETTINGS_DIR" 2>/dev/null; windows_cleanup' EXIT
   if ! chattr +i "$SETTINGS_DIR" 2>"$WORK/chattr"; then
     echo "skipped: the settings folder cannot be locked here: $(cat "$WORK/chattr")"
     exit 77
   fi
+  at_cleanup chattr -i "$SETTINGS_DIR"
   start_launcher demo.txt
   wait_exit 0
   expect_eq "Settings.zv3" demo.txt "$(hand_off Settings.zv3)"
@@ -80,98 +56,6 @@ scenario_locked_settings_folder_with_writable_files() {
     "$(hand_off StudyRun.js)"
   expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
   expect_eq "files in the settings folder" $'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt' "$(ls -A "$SETTINGS_DIR")"
-}
-
-scenario_interactive_run_writes_both_and_opens() {
-  make_study
-  printf 'start page, pilot\\intro.htm\r\n' >"$WORK/elsewhere/pilot.txt"
-  mkdir "$PROGRAM_DIR/ZVData/pilot"
-  printf '<p>pilot</p>\r\n' >"$PROGRAM_DIR/ZVData/pilot/intro.htm"
-  start_launcher
-  choose_file "$(windows_path "$WORK/elsewhere/pilot.txt")"
-  wait_window "Subject ID" >/dev/null
-  xdotool key Tab Tab  # OK, Cancel, then the field
-  xdotool type --delay 10 "S-42 a"
-  xdotool key Return
-  wait_exit 0
-  expect_eq "Settings.zv3" "pilot.txt" "$(hand_off Settings.zv3)"
-  expect_eq "Subject.zv3" "S-42 a" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$(page_url pilot/intro.htm)" "$(recorded_url)"
-}
-
-# The chooser opens in the folder "Settings" under the working folder, so a
-# bare name typed into it means a file there. F1 in the dialog does nothing.
-scenario_chooser_starts_in_the_settings_folder() {
-  make_study
-  mkdir "$WORK/Settings"
-  printf 'start page,intro.htm\r\n' >"$WORK/Settings/local.txt"
-  start_launcher
-  choose_file "local.txt"
-  wait_window "Subject ID" >/dev/null
-  xdotool key F1
-  sleep 1
-  expect_eq "windows after F1" "Subject ID" "$(visible_titles)"
-  xdotool key Return  # the focus is on OK
-  wait_exit 0
-  expect_eq "Settings.zv3" "local.txt" "$(hand_off Settings.zv3)"
-  expect_eq "Subject.zv3" "" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
-}
-
-scenario_field_stops_at_fifty_characters() {
-  make_study
-  start_launcher
-  choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
-  wait_window "Subject ID" >/dev/null
-  xdotool key shift+Tab  # backwards from OK wraps to the field
-  xdotool type --delay 10 "12345678901234567890123456789012345678901234567890XYZ"
-  xdotool key Return
-  wait_exit 0
-  expect_eq "Subject.zv3" "12345678901234567890123456789012345678901234567890" "$(hand_off Subject.zv3)"
-}
-
-# Escape in the chooser and in the dialog, the Cancel button and the close box
-# end the run silently, with status 2, and write nothing.
-scenario_cancels_end_silently() {
-  make_study
-  local how dialog
-  for how in chooser-escape dialog-escape dialog-cancel-button dialog-close-box; do
-    start_launcher
-    if [ "$how" == chooser-escape ]; then
-      wait_window "Select Settings File" >/dev/null
-      xdotool key Escape
-    else
-      choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
-      dialog=$(wait_window "Subject ID")
-      xdotool key Tab Tab
-      xdotool type --delay 10 "S-99"
-      case $how in
-        dialog-escape) xdotool key Escape ;;
-        dialog-cancel-button) xdotool key shift+Tab Return ;;  # back from the field to Cancel
-        dialog-close-box) click_close_box "$dialog" ;;
-      esac
-    fi
-    wait_exit 2
-    expect_eq "Settings.zv3 after $how" "earlier.txt" "$(hand_off Settings.zv3)"
-    expect_eq "Subject.zv3 after $how" "S-earlier" "$(hand_off Subject.zv3)"
-  done
-  nothing_recorded
-}
-
-scenario_failure_after_the_dialog_shows_one_box() {
-  make_study
-  rm "$SETTINGS_DIR/Subject.zv3"
-  mkdir "$SETTINGS_DIR/Subject.zv3"
-  start_launcher
-  choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
-  wait_window "Subject ID" >/dev/null
-  xdotool key Return
-  wait_window "Couldn't open subject file for writing: " >/dev/null
-  expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
-  expect_eq "windows" "Couldn't open subject file for writing: " "$(visible_titles)"
-  xdotool key Return
-  wait_exit 1
-  nothing_recorded
 }
 
 # Settings files and names in the system code page, which a lab's Windows may
@@ -194,8 +78,8 @@ scenario_settings_and_names_in_the_system_code_page() {
   for row in "${cases[@]}"; do
     IFS='|' read -r system user argument settings page bytes <<<"$row"
     printf %b "$settings" >"$SETTINGS_DIR/$argument"
-    printf '<p>page</p>\r\n' >"$PROGRAM_DIR/ZVData/$page"
-    rm -f "$BROWSER_RECORDING"
+    write_page "$page"
+    rm -f "$RECORDED"
     WINE_SYSTEM_LOCALE=$system WINE_USER_LOCALE=$user start_launcher "$argument"
     wait_exit 0
     expect_eq "Settings.zv3 for $argument" "$bytes" "$(od -An -tx1 "$SETTINGS_DIR/Settings.zv3" | xargs)"
@@ -209,7 +93,7 @@ scenario_subject_in_the_system_code_page() {
   make_study
   hold_clipboard 'Łódź-ñ'
   WINE_SYSTEM_LOCALE=en_US.UTF-8 WINE_USER_LOCALE=pl_PL.UTF-8 start_launcher
-  choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
+  choose_file "$WORK/elsewhere/demo.txt"
   wait_window "Subject ID" >/dev/null
   xdotool key Tab Tab ctrl+v
   sleep 0.5
@@ -246,8 +130,7 @@ scenario_pasted_characters_of_two_units_stop_whole_at_fifty() {
     xdotool key Return
     wait_exit 0
     expect_eq "Subject.zv3 after pasting $what" "$expected" "$(hand_off Subject.zv3)"
-    kill "$CLIPBOARD_PID"
-    CLIPBOARD_PID=
+    stop_helpers
   done
 }
 
@@ -274,8 +157,8 @@ scenario_page_with_query_or_fragment_arrives_whole() {
     done
     registry add "HKCR\\$type\\shell\\open\\command" /ve /d "$command"
     printf 'start page,%s\r\n' "$value" >"$SETTINGS_DIR/query.txt"
-    printf '<p>page</p>\r\n' >"$PROGRAM_DIR/ZVData/$page"
-    rm -f "$BROWSER_RECORDING"
+    write_page "$page"
+    rm -f "$RECORDED"
     start_launcher query.txt
     wait_exit 0
     expect_eq "opened by the $type command" "$(windows_page_url "$page")$rest" "$(recorded_url)"
@@ -283,7 +166,7 @@ scenario_page_with_query_or_fragment_arrives_whole() {
 
   registry delete 'HKCR\http\shell\open\command'
   printf 'start page,intro.htm?lang=de\r\n' >"$SETTINGS_DIR/query.txt"
-  rm -f "$BROWSER_RECORDING"
+  rm -f "$RECORDED"
   start_launcher query.txt
   wait_window "Couldn't open the start page: " >/dev/null
   xdotool key Return
@@ -355,7 +238,7 @@ scenario_started_by_any_path_uses_its_own_study() {
   for row in "${cases[@]}"; do
     IFS='|' read -r from commandLine url <<<"$row"
     printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
-    rm -f "$BROWSER_RECORDING"
+    rm -f "$RECORDED"
     start_launcher_as "$WORK/$from" "$commandLine"
     wait_exit 0
     expect_eq "Settings.zv3 started as $commandLine" "demo.txt" "$(hand_off Settings.zv3)"
@@ -368,7 +251,7 @@ scenario_started_by_any_path_uses_its_own_study() {
   printf 'start page,intro.htm?from=share\r\n' >"$SETTINGS_DIR/query.txt"
   local program
   for program in "$share\\study-launcher.exe" "$device\\study-launcher.exe"; do
-    rm -f "$BROWSER_RECORDING"
+    rm -f "$RECORDED"
     start_launcher_as "$WORK/elsewhere" "\"$program\" query.txt"
     wait_exit 0
     expect_eq "opened from the share, started as $program" \
@@ -384,9 +267,9 @@ scenario_interactive_run_started_by_a_relative_path() {
   local commandLine
   for commandLine in '.\study-launcher.exe' 'study-launcher'; do
     printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
-    rm -f "$BROWSER_RECORDING"
+    rm -f "$RECORDED"
     start_launcher_as "$PROGRAM_DIR" "$commandLine"
-    choose_file "$(windows_path "$WORK/elsewhere/demo.txt")"
+    choose_file "$WORK/elsewhere/demo.txt"
     wait_window "Subject ID" >/dev/null
     xdotool key Tab Tab
     xdotool type --delay 10 "S-7"

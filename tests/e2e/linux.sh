@@ -1,0 +1,98 @@
+# The Linux side of the end-to-end runs: the built launcher under Xvfb, on a
+# desktop of the scenario's own (a temporary HOME and XDG folders) whose
+# default HTML handler is a recorder. See lib.sh for what a driver provides.
+
+LAUNCHER_BUILT=${LAUNCHER_BINARY:?the built study-launcher}
+STUDY_NAME="lab study"  # a space, which a file URI must escape
+LAUNCHER_FILE=study-launcher
+LINE_END=$'\n'
+CHARSET=UTF-8
+NAME_FIELD_KEYS=ctrl+l  # GTK's chooser takes a typed path in its location field
+TYPABLE_LETTERS=üäöé
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+make_desktop() {
+  mkdir -p "$WORK/home" "$WORK/config" "$WORK/data/applications"
+
+  # The desktop's default handler for HTML writes down what it was given. Its
+  # entry asks GLib for URLs as they are, never a path in their place, so that
+  # it shows the URL itself.
+  cat >"$WORK/recorder" <<SCRIPT
+#!/bin/sh
+printf '%s' "\$1" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  chmod +x "$WORK/recorder"
+  cat >"$WORK/data/applications/recorder.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Recorder
+Exec=$WORK/recorder %u
+MimeType=text/html;
+X-GIO-NoFuse=true
+DESKTOP
+  printf '[Default Applications]\ntext/html=recorder.desktop\n' >"$WORK/config/mimeapps.list"
+
+  export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+  export XDG_CACHE_HOME="$WORK/home/.cache"
+  # Keep the toolkit from looking for desktop services a test machine lacks.
+  export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+}
+
+# Started by a relative path, as someone in a terminal would.
+exec_launcher() { exec "./$STUDY_NAME/$LAUNCHER_FILE" "$@"; }
+
+# GTK's chooser takes the path as it is.
+chooser_path() { printf '%s' "$1"; }
+
+# Runs to the end with no display to show anything on, from the study's
+# parent folder.
+run_without_display() {
+  RUN_STATUS=0
+  (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./$STUDY_NAME/$LAUNCHER_FILE" "$@") \
+    >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
+}
+
+# A command-line run needs no display here.
+run_to_end() { run_without_display "$@"; }
+
+# No program on this desktop shows web pages, or anything else.
+remove_handlers() {
+  rm "$WORK/data/applications/recorder.desktop" "$WORK/config/mimeapps.list"
+  mkdir -p "$WORK/no-system-data"
+  export XDG_DATA_DIRS="$WORK/no-system-data"
+}
+
+# Programs the desktop may pick for the page, each started from an entry of
+# its own and writing down, with "|" between: its name, the argument it got,
+# its entry as GLib passes it (%k and GIO_LAUNCHED_DESKTOP_FILE), its working
+# folder (the entry's Path) and its session bus. No entry claims a content
+# type; only the defaults in mimeapps.list lead to them.
+add_programs() {  # name:field-code[:bus] ..., "bus" for an entry started over the bus
+  cat >"$WORK/program" <<SCRIPT
+#!/bin/sh
+printf '%s|%s|%s|%s|%s|%s' "\$1" "\$3" "\$2" "\${GIO_LAUNCHED_DESKTOP_FILE-}" "\$PWD" \\
+  "\${DBUS_SESSION_BUS_ADDRESS-}" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  chmod +x "$WORK/program"
+  local program name code bus
+  for program in "$@"; do
+    IFS=: read -r name code bus <<<"$program"
+    printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s %s %%k %%%s\nPath=%s\n' \
+      "$name" "$WORK/program" "$name" "$code" "$WORK/elsewhere" >"$WORK/data/applications/$name.desktop"
+    [ -z "$bus" ] || printf 'DBusActivatable=true\n' >>"$WORK/data/applications/$name.desktop"
+  done
+}
+
+# What the program NAME writes down when given ARGUMENT, on this session bus.
+program_record() {  # name, argument
+  local entry="$WORK/data/applications/$1.desktop"
+  printf '%s|%s|%s|%s|%s|%s' "$1" "$2" "$entry" "$entry" "$WORK/elsewhere" "${DBUS_SESSION_BUS_ADDRESS-}"
+}
+
+# The desktop's defaults: content type=program name ...
+set_defaults() {
+  printf '[Default Applications]\n' >"$WORK/config/mimeapps.list"
+  local default
+  for default in "$@"; do printf '%s.desktop\n' "$default" >>"$WORK/config/mimeapps.list"; done
+}

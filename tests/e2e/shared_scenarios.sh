@@ -1,0 +1,134 @@
+# End-to-end scenarios that hold on Linux and on Windows alike, sourced by
+# each system's scenarios.sh after its driver; each is one CTest entry per
+# system.
+
+# A settings file name with a blank, given as two arguments; and a name the
+# hand-off file holds in the system's character set, in which the system's
+# editors also wrote the settings file.
+scenario_command_line_opens_the_start_page() {
+  make_study
+  write_settings "$SETTINGS_DIR/my study.txt" 'start page,my.htm'
+  write_page my.htm
+  run_to_end my study.txt
+  expect_eq "exit status" 0 "$RUN_STATUS"
+  expect_eq "Settings.zv3" "my study.txt" "$(hand_off Settings.zv3)"
+  expect_eq "Subject.zv3 of the earlier run" "S-earlier" "$(hand_off Subject.zv3)"
+  expect_eq "opened" "$(page_url my.htm)" "$(recorded_url)"
+  expect_eq "stderr" "" "$(cat "$WORK/stderr")"
+  expect_study_run_matches_hand_offs
+
+  write_settings "$SETTINGS_DIR/Müller.txt" 'start page,pages\Müller.htm'
+  write_page pages/Müller.htm
+  rm "$RECORDED"
+  run_to_end Müller.txt
+  expect_eq "exit status for Müller.txt" 0 "$RUN_STATUS"
+  expect_eq "Settings.zv3 in $CHARSET" "$(printf 'Müller.txt' | iconv -f UTF-8 -t "$CHARSET" | od -An -tx1 | xargs)" \
+    "$(od -An -tx1 "$SETTINGS_DIR/Settings.zv3" | xargs)"
+  expect_eq "StudyRun.js" $'\xEF\xBB\xBF''var studyRun = {"settings": "M\u00FCller.txt", "subject": "S-earlier"};' \
+    "$(hand_off StudyRun.js)"
+  expect_eq "opened for Müller.txt" "$(page_url pages/Müller.htm)" "$(recorded_url)"
+}
+
+# The settings file lies anywhere; its start page is in a subfolder, named
+# with a backslash as on Windows. What is typed reaches the pages' script as data.
+scenario_interactive_run_writes_both_and_opens() {
+  make_study
+  write_settings "$WORK/elsewhere/pilot.txt" 'start page, pilot\intro.htm'
+  write_page pilot/intro.htm
+  local subject="S-42 ${TYPABLE_LETTERS:+$TYPABLE_LETTERS }\"</script>"
+  start_launcher
+  choose_file "$WORK/elsewhere/pilot.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Tab Tab  # OK, Cancel, then the field
+  xdotool type --delay 10 "$subject"
+  xdotool key Return
+  wait_exit 0
+  expect_eq "Settings.zv3" "pilot.txt" "$(hand_off Settings.zv3)"
+  expect_eq "Subject.zv3" "$subject" "$(hand_off Subject.zv3)"
+  expect_eq "opened" "$(page_url pilot/intro.htm)" "$(recorded_url)"
+  expect_study_run_matches_hand_offs
+}
+
+# The chooser opens in the folder "Settings" under the working folder, so a
+# bare name typed into it means a file there. F1 in the dialog does nothing;
+# Enter at once takes an empty identifier.
+scenario_chooser_starts_in_the_settings_folder() {
+  make_study
+  mkdir "$WORK/Settings"
+  write_settings "$WORK/Settings/local.txt" 'start page,from-settings.htm'
+  write_page from-settings.htm
+  start_launcher
+  choose_file local.txt
+  wait_window "Subject ID" >/dev/null
+  xdotool key F1
+  sleep 1  # time for a help window to show, if one did
+  expect_eq "windows after F1" "Subject ID" "$(visible_titles)"
+  xdotool key Return  # the focus is on OK
+  wait_exit 0
+  expect_eq "Settings.zv3" "local.txt" "$(hand_off Settings.zv3)"
+  expect_eq "Subject.zv3" "" "$(hand_off Subject.zv3)"
+  expect_eq "opened" "$(page_url from-settings.htm)" "$(recorded_url)"
+}
+
+# Characters, not bytes: letters of two bytes count as one each.
+scenario_field_stops_at_fifty_characters() {
+  make_study
+  local digits=12345678901234567890123456789012345678901234567890 letters kept
+  letters=$(printf '%s' "$TYPABLE_LETTERS" | LC_ALL=C.UTF-8 wc -m)
+  kept=${digits:0:$((50 - letters))}$TYPABLE_LETTERS
+  start_launcher
+  choose_file "$WORK/elsewhere/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key shift+Tab  # backwards from OK wraps to the field
+  xdotool type --delay 10 "${kept}XYZ"
+  xdotool key Return
+  wait_exit 0
+  expect_eq "Subject.zv3" "$kept" "$(hand_off Subject.zv3)"
+  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
+}
+
+# Escape in the chooser and in the dialog, the Cancel button and the close box
+# end the run silently, with status 2, and write nothing of what was typed.
+scenario_cancels_end_silently() {
+  make_study
+  local how dialog
+  for how in chooser-escape dialog-escape dialog-cancel-button dialog-close-box; do
+    start_launcher
+    if [ "$how" == chooser-escape ]; then
+      wait_window "Select Settings File" >/dev/null
+      xdotool key Escape
+    else
+      choose_file "$WORK/elsewhere/demo.txt"
+      dialog=$(wait_window "Subject ID")
+      xdotool key Tab Tab  # OK, Cancel, then the field
+      xdotool type --delay 10 "S-99"
+      case $how in
+        dialog-escape) xdotool key Escape ;;
+        dialog-cancel-button) xdotool key shift+Tab Return ;;  # back from the field to Cancel
+        dialog-close-box) click_close_box "$dialog" ;;
+      esac
+    fi
+    wait_exit 2 "after $how"
+    expect_eq "Settings.zv3 after $how" "earlier.txt" "$(hand_off Settings.zv3)"
+    expect_eq "Subject.zv3 after $how" "S-earlier" "$(hand_off Subject.zv3)"
+  done
+  nothing_recorded
+}
+
+# The dialog's failure shows one box, the dialog gone, and the run ends with
+# status 1 when it is closed, with what it wrote before left written.
+scenario_failure_after_the_dialog_shows_one_box() {
+  make_study
+  rm "$SETTINGS_DIR/Subject.zv3"
+  mkdir "$SETTINGS_DIR/Subject.zv3"
+  start_launcher
+  choose_file "$WORK/elsewhere/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Return
+  wait_window "Couldn't open subject file for writing: " >/dev/null
+  expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
+  expect_eq "windows" "Couldn't open subject file for writing: " "$(visible_titles)"
+  xdotool key Return
+  wait_exit 1
+  nothing_recorded
+}
