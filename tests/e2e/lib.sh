@@ -24,6 +24,7 @@ E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 WINDOW_WAIT=30     # for a window to show
 EXIT_WAIT=30       # for the launcher to end
 RECORDING_WAIT=15  # for what a browser writes down
+RUNS_END_WAIT=15   # for everything a run started to end
 
 WORK=$(cd "$(mktemp -d)" && pwd -P)
 PROGRAM_DIR="$WORK/$STUDY_NAME"
@@ -32,6 +33,19 @@ RECORDED="$WORK/recorded-url"
 LAUNCHER_PID=
 HELPERS=()        # processes serving the scenario, ended with it
 CLEANUP_STEPS=()  # commands that undo what a scenario changed outside $WORK
+
+# Every process a run starts carries this in its environment, and so do the
+# programs it hands the page to (GLib and Wine pass the environment on), the
+# browser that writes into $WORK among them: the scenario knows the hand-on
+# is over, or never happened, once none is left.
+RUN_MARK="E2E_SCENARIO_RUN=$WORK"
+marked() { env "$RUN_MARK" "$@"; }
+runs_processes() { grep -lsxzF "$RUN_MARK" /proc/[0-9]*/environ | cut -d/ -f3; }
+runs_ended() { [ -z "$(runs_processes)" ]; }
+describe_runs_processes() {
+  local pid
+  for pid in $(runs_processes); do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null && echo; done | paste -sd '|'
+}
 
 # Until the command succeeds, for at most that many seconds; fails if it never did.
 wait_until() {  # seconds, command...
@@ -43,7 +57,10 @@ wait_until() {  # seconds, command...
   done
 }
 
-# Ends what the scenario left running and removes $WORK.
+# Ends what the scenario left running, waits for what its runs started, so
+# that nothing writes into $WORK while it goes, and removes it. A scenario
+# that failed ends its runs' processes at once; one that passed fails if they
+# outlive the bound.
 cleanup() {
   local status=$? step
   set +e
@@ -52,6 +69,13 @@ cleanup() {
   if [ "$status" -ne 0 ] && [ -s "$WORK/stderr" ]; then
     echo "the last run's stderr:" >&2
     cat "$WORK/stderr" >&2
+  fi
+  [ "$status" -eq 0 ] || runs_processes | xargs -r kill 2>/dev/null
+  if ! wait_until "$RUNS_END_WAIT" runs_ended; then
+    echo "FAIL: still running after the scenario: $(describe_runs_processes)" >&2
+    runs_processes | xargs -r kill -KILL 2>/dev/null
+    wait_until 5 runs_ended
+    [ "$status" -ne 0 ] || status=1
   fi
   for step in "${CLEANUP_STEPS[@]}"; do eval "$step"; done
   rm -rf "$WORK" || status=1
@@ -147,7 +171,8 @@ print("file://" + urllib.parse.quote(folder) + urllib.parse.quote(link[:cut], sa
 start_in() {  # folder, command...
   local folder=$1
   shift
-  (cd "$folder" && "$@") >"$WORK/stdout" 2>"$WORK/stderr" &
+  # shellcheck disable=SC2163  # the mark is NAME=VALUE
+  (cd "$folder" && export "$RUN_MARK" && "$@") >"$WORK/stdout" 2>"$WORK/stderr" &
   LAUNCHER_PID=$!
 }
 
@@ -234,7 +259,9 @@ recorded_url() {
   cat "$RECORDED"
 }
 
+# Nothing was handed on, for certain: once every process the runs started has
+# ended, nothing can still write down a page.
 nothing_recorded() {
-  sleep 1
+  wait_until "$RUNS_END_WAIT" runs_ended || fail "still running after the runs: $(describe_runs_processes)"
   [ ! -f "$RECORDED" ] || fail "the browser was given $(cat "$RECORDED")"
 }

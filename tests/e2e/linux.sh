@@ -49,7 +49,7 @@ chooser_path() { printf '%s' "$1"; }
 # parent folder.
 run_without_display() {
   RUN_STATUS=0
-  (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./$STUDY_NAME/$LAUNCHER_FILE" "$@") \
+  (cd "$WORK" && marked env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./$STUDY_NAME/$LAUNCHER_FILE" "$@") \
     >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
 }
 

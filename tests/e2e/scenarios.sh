@@ -41,7 +41,7 @@ scenario_symlinked_working_folder_opens_the_written_copy() {
   cp -r "$PROGRAM_DIR" "$WORK/elsewhere/"
   ln -s "$WORK/elsewhere/inside" "$WORK/link"
   local status=0
-  (cd "$WORK/link" && env -u DISPLAY "../lab study/study-launcher" demo.txt) || status=$?
+  (cd "$WORK/link" && marked env -u DISPLAY "../lab study/study-launcher" demo.txt) || status=$?
   expect_eq "exit status" 0 "$status"
   expect_eq "Settings.zv3 of the copy" "demo.txt" "$(cat "$WORK/elsewhere/lab study/ZVData/settings/Settings.zv3")"
   expect_eq "Settings.zv3 left alone" "earlier.txt" "$(hand_off Settings.zv3)"
@@ -83,7 +83,7 @@ scenario_bus_started_handler_receives_the_page() {
   printf '[Desktop Entry]\nType=Application\nName=Bus recorder\nExec=false %%u\nDBusActivatable=true\nMimeType=text/html;\n' \
     >"$WORK/data/applications/$name.desktop"
   printf '[Default Applications]\ntext/html=%s.desktop\n' "$name" >"$WORK/config/mimeapps.list"
-  (cd "$WORK" && dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY "./lab study/study-launcher" demo.txt)
+  (cd "$WORK" && marked dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY "./lab study/study-launcher" demo.txt)
   expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
@@ -119,7 +119,7 @@ scenario_program_is_the_one_the_desktop_picks() {
     rm -f "$RECORDED"
     case $how in
       "as gio open")
-        gio open "$(page_url "$value")"
+        marked gio open "$(page_url "$value")"
         expected=$(recorded_url)
         expect_eq "program gio open starts for [$row]" "$program" "${expected%%|*}"
         rm "$RECORDED" ;;
@@ -153,7 +153,7 @@ scenario_waits_on_the_bus_are_bounded() {
     >"$WORK/data/applications/$name.desktop"
   set_defaults "text/html=$name"
   started=$SECONDS
-  (cd "$WORK" && dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./lab study/study-launcher" run.txt) \
+  (cd "$WORK" && marked dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./lab study/study-launcher" run.txt) \
     2>"$WORK/stderr" || status=$?
   expect_eq "exit status when the program does not answer" 0 "$status"
   expect_eq "opened over the bus" "$(page_url 'intro.htm?lang=de')" "$(recorded_url)"
@@ -223,7 +223,7 @@ scenario_every_failing_call_keeps_the_promises() {
   # that no run waits on one.
   traced_run() {  # strace options...
     RUN_STATUS=0
-    (cd "$WORK" && env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout "$EXIT_WAIT" \
+    (cd "$WORK" && marked env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout "$EXIT_WAIT" \
       strace -qq -y -o "$WORK/trace" "$@" "./lab study/study-launcher" demo.txt) \
       >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
   }
@@ -268,8 +268,6 @@ scenario_every_failing_call_keeps_the_promises() {
     statuses+=" $call=$RUN_STATUS"
   done
   echo "calls failed, each with the run's exit status:$statuses"
-  # A page handed on late writes down nothing into a removed folder.
-  sleep 1
 }
 
 scenario_interactive_without_display_says_so() {

@@ -28,9 +28,16 @@ source "$HERE/../../e2e/lib.sh"
 wine_run() { "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" "$@"; }
 exec_wine() { exec "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" "$@"; }
 
+# The Wine server and its services start before any run and outside it: they
+# outlive every run, which waits for what it started.
+start_wine_server() { "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX"; }
+
 # The prefix is the desktop, and its browser writes into the file
-# BROWSER_RECORDING names.
-make_desktop() { export BROWSER_RECORDING=$RECORDED; }
+# BROWSER_RECORDING names. Its server is up before the first run.
+make_desktop() {
+  export BROWSER_RECORDING=$RECORDED
+  start_wine_server
+}
 
 exec_launcher() { exec_wine "$PROGRAM_DIR/$LAUNCHER_FILE" "$@"; }
 
@@ -58,6 +65,7 @@ use_own_prefix() {
   cp -a "$WINE_PREFIX" "$WORK/prefix"
   WINE_PREFIX=$WORK/prefix
   at_cleanup env WINEPREFIX="$WINE_PREFIX" /usr/lib/wine/wineserver -k
+  start_wine_server
 }
 
 # A registry command that starts the recorder, a Unix program, with the
