@@ -12,8 +12,16 @@ TYPABLE_LETTERS=üäöé
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
+# Only folders of the scenario's own say which programs the desktop has, so
+# that none installed on the machine takes part. Of the system's shared data
+# the programs need what names no program: the MIME database (GLib finds it
+# as XDG_DATA_DIRS/mime), the settings schemas the file chooser requires, and
+# icons.
 make_desktop() {
-  mkdir -p "$WORK/home" "$WORK/config" "$WORK/data/applications"
+  mkdir -p "$WORK/home" "$WORK/config" "$WORK/data/applications" "$WORK/system-data/glib-2.0" "$WORK/system-config"
+  ln -s /usr/share/mime "$WORK/system-data/mime"
+  ln -s /usr/share/glib-2.0/schemas "$WORK/system-data/glib-2.0/schemas"
+  ln -s /usr/share/icons "$WORK/system-data/icons"
 
   # The desktop's default handler for HTML writes down what it was given. Its
   # entry asks GLib for URLs as they are, never a path in their place, so that
@@ -34,6 +42,7 @@ DESKTOP
   printf '[Default Applications]\ntext/html=recorder.desktop\n' >"$WORK/config/mimeapps.list"
 
   export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data"
+  export XDG_DATA_DIRS="$WORK/system-data" XDG_CONFIG_DIRS="$WORK/system-config"
   export XDG_CACHE_HOME="$WORK/home/.cache"
   # Keep the toolkit from looking for desktop services a test machine lacks.
   export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
@@ -59,8 +68,6 @@ run_to_end() { run_without_display "$@"; }
 # No program on this desktop shows web pages, or anything else.
 remove_handlers() {
   rm "$WORK/data/applications/recorder.desktop" "$WORK/config/mimeapps.list"
-  mkdir -p "$WORK/no-system-data"
-  export XDG_DATA_DIRS="$WORK/no-system-data"
 }
 
 # Programs the desktop may pick for the page, each started from an entry of
