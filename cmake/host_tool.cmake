@@ -15,6 +15,7 @@ function(add_host_tool)
             ${PROJECT_SOURCE_DIR}/res/windows/xpm_image.h
             ${PROJECT_SOURCE_DIR}/res/app_icon.xpm
             ${PROJECT_SOURCE_DIR}/res/resource.h
+            ${PROJECT_SOURCE_DIR}/res/resources.h
             ${PROJECT_SOURCE_DIR}/src/framework/dialog_template.h
     COMMENT "Building ${tool_OUTPUT} for this machine")
 endfunction()

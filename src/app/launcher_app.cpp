@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialogs/subject_id_dlg.h"
+#include "resources.h"
 #include "study_data/study_data.h"
 
 namespace {
@@ -103,6 +104,8 @@ ExitStatus OpenStartPage(const std::string& settingsPath, const std::string& pro
 }
 
 }  // namespace
+
+CLauncherApp::CLauncherApp() : CWinApp(LauncherResources()) {}
 
 bool CLauncherApp::InitInstance() {
   SetExitStatus(static_cast<int>(Launch()));

@@ -4,7 +4,8 @@
 CDialog::CDialog(int templateId, CWnd* parent) : m_pParentWnd(parent), m_nIDTemplate(templateId) {}
 
 int CDialog::DoModal() {
-  const fw::DialogTemplate* dialog = fw::FindDialogTemplate(m_nIDTemplate);
+  const CWinApp* app = AfxGetApp();
+  const fw::DialogTemplate* dialog = app ? app->GetResources().FindDialogTemplate(m_nIDTemplate) : nullptr;
   if (!dialog) return -1;
   const int result = fw::RunModalDialog(*dialog, *this);
   m_pWindow = nullptr;

@@ -11,26 +11,12 @@ namespace {
 
 HINSTANCE ProgramModule() { return GetModuleHandleW(nullptr); }
 
-struct IconSearch {
-  fw::HICON icon;
-  int number;
-};
-
-BOOL CALLBACK CheckIconResource(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR search) {
-  auto* wanted = reinterpret_cast<IconSearch*>(search);
-  if (!IS_INTRESOURCE(name)) return TRUE;
-  const int number = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
-  if (FindIcon(number) != wanted->icon) return TRUE;
-  wanted->number = number;
-  return FALSE;
-}
-
-// The number of the icon resource that the program's table hands out as
-// icon: the table and the compiled resources share their numbers.
+// The number of the program's icon resource for an icon of its table, or 0
+// when the program has none of that number: the table and the compiled
+// resources share their numbers.
 int IconResourceNumber(fw::HICON icon) {
-  IconSearch search{icon, 0};
-  EnumResourceNamesW(ProgramModule(), RT_GROUP_ICON, CheckIconResource, reinterpret_cast<LONG_PTR>(&search));
-  return search.number;
+  if (!icon || !FindResourceW(ProgramModule(), MAKEINTRESOURCEW(icon->id), RT_GROUP_ICON)) return 0;
+  return icon->id;
 }
 
 std::wstring TextOf(HWND window) {
@@ -191,7 +177,7 @@ void ModalDialog::FocusItem(int id) {
 
 // Each size from its own image of the icon resource, rather than one scaled.
 void ModalDialog::SetIcon(fw::HICON icon, bool large) {
-  const int number = icon ? IconResourceNumber(icon) : 0;
+  const int number = IconResourceNumber(icon);
   if (number == 0) return;
   const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
   IconHandle& held = large ? m_largeIcon : m_smallIcon;
