@@ -74,9 +74,8 @@ set(wine_discovery_timeout 60)
 
 # What only Windows has: backslashes, ".\", the code page, text from Windows editors.
 add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
-link_launcher(windows_unit_tests scripted)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
-target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main shell32)
+target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted GTest::gtest_main shell32)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
 # The same suite on lab machines whose system code page is not the Western
 # one, each with the user's formats unlike it, as Windows keeps the two apart.
@@ -97,8 +96,7 @@ endforeach()
 set_source_files_properties(${TABLE_RESOURCES_RC} PROPERTIES GENERATED TRUE)
 add_executable(win32_dialog_tests windows/win32_dialog_test.cpp ${TABLE_RESOURCES_RC})
 add_dependencies(win32_dialog_tests table_resources)
-link_launcher(win32_dialog_tests win32)
-target_link_libraries(win32_dialog_tests PRIVATE GTest::gtest_main)
+target_link_libraries(win32_dialog_tests PRIVATE launcher_resources framework_win32_library GTest::gtest_main)
 target_compile_definitions(win32_dialog_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 gtest_discover_tests(win32_dialog_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
 
