@@ -28,7 +28,7 @@ fi
 
 cmake --preset windows-x64 -DBUILD_TESTING=ON
 cmake --build --preset windows-x64 -j"$(nproc)"
-cmake --preset windows -DBUILD_TESTING=ON -DWINDOWS_SUITES_UNDER_WINE=$runs_32_bit
+cmake --preset windows -DBUILD_TESTING=ON -DSTUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE=$runs_32_bit
 
 # The Wine servers the suites leave up for each other end with the run.
 stop_wine() {
