@@ -67,7 +67,7 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   if (GetOpenFileNameW(&chooser)) return {Outcome::Okay, win32::Utf8(path.c_str())};
   const DWORD error = CommDlgExtendedError();
   if (error == 0) return {Outcome::Cancel, {}};  // closed
-  ShowMessageBox(ChooserFailure(error), request.title);
+  SetError(ChooserFailure(error));
   return {Outcome::Error, {}};
 }
 

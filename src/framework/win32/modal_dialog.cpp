@@ -1,6 +1,7 @@
 #include "modal_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 #include "wide_text.h"
@@ -209,7 +210,14 @@ void ModalDialog::End(int result) {
 
 int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   win32::ModalDialog window(events);
-  return window.Run(dialog.id);
+  const int result = window.Run(dialog.id);
+  if (result == -1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The \"%s\" dialog could not be made (error %lu).", dialog.caption,
+                  static_cast<unsigned long>(GetLastError()));
+    SetError(text);
+  }
+  return result;
 }
 
 }  // namespace fw
