@@ -4,7 +4,7 @@
 
 #include "platform.h"
 #include "study_data.h"
-#include "utf8.h"
+#include "text/unicode.h"
 
 namespace study_data {
 namespace {
@@ -143,7 +143,7 @@ std::string UrlToIri(const std::string& url) {
     std::string bytes;
     std::size_t end = at;
     for (int byte; (byte = EscapedByte(url, end)) >= 0x80; end += 3) bytes += static_cast<char>(byte);
-    if (!bytes.empty() && utf8::IsValid(bytes)) {
+    if (!bytes.empty() && unicode::IsValidUtf8(bytes)) {
       iri += bytes;
       at = end;
     } else {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "framework/utf8.h"
+#include "text/unicode.h"
 
 namespace fw::scripted {
 
@@ -34,9 +34,9 @@ void ScriptedDialog::Type(int id, const std::string& text) {
     current += text;
     return;
   }
-  const std::size_t used = utf8::CharacterCount(current);
+  const std::size_t used = unicode::CharacterCount(current);
   const std::size_t room = used >= static_cast<std::size_t>(limit) ? 0 : static_cast<std::size_t>(limit) - used;
-  current += utf8::FirstCharacters(text, room);
+  current += unicode::FirstCharacters(text, room);
 }
 
 void ScriptedDialog::Press(int id) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "wide_text.h"
+#include "text/unicode.h"
 
 namespace fw {
 namespace win32 {
@@ -170,10 +170,10 @@ void ModalDialog::Command(int id) {
 
 std::string ModalDialog::ItemText(int id) const {
   const HWND item = GetDlgItem(m_window, id);
-  return item ? Utf8(TextOf(item)) : std::string();
+  return item ? unicode::Utf8(TextOf(item)) : std::string();
 }
 
-void ModalDialog::SetItemText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, Wide(text).c_str()); }
+void ModalDialog::SetItemText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, unicode::Utf16(text).c_str()); }
 
 // The system's limit counts UTF-16 units: it is set to the most that maxChars
 // characters take, and the field's own procedure counts characters.

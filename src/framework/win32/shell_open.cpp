@@ -1,5 +1,5 @@
 #include "framework/open_command.h"
-#include "wide_text.h"
+#include "text/unicode.h"
 #include "win32_handles.h"
 #include "windows_api.h"
 
@@ -65,7 +65,7 @@ class ProgramByCommand final : public DesktopProgram {
 
   bool TakesUrlsWhole() const override { return true; }
   Outcome Start(const std::string& url) override {
-    return StartCommandLine(win32::Wide(OpenCommandLine(win32::Utf8(m_command), url)));
+    return StartCommandLine(unicode::Utf16(OpenCommandLine(unicode::Utf8(m_command), url)));
   }
 
  private:
@@ -74,10 +74,10 @@ class ProgramByCommand final : public DesktopProgram {
 
 class Shell final : public Desktop {
  public:
-  explicit Shell(const std::string& verb) : m_verb(win32::Wide(verb)) {}
+  explicit Shell(const std::string& verb) : m_verb(unicode::Utf16(verb)) {}
 
   Outcome OpenPlain(const PageToOpen& page) override {
-    const std::wstring file = win32::Wide(page.iri);
+    const std::wstring file = unicode::Utf16(page.iri);
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
     // The shell shows no box of its own: the launcher reports a failure itself.
@@ -100,7 +100,7 @@ class Shell final : public Desktop {
 
  private:
   std::unique_ptr<DesktopProgram> ProgramFor(const std::string& type) const {
-    std::wstring command = OpenCommand(m_verb, win32::Wide(type));
+    std::wstring command = OpenCommand(m_verb, unicode::Utf16(type));
     if (command.empty()) return nullptr;
     return std::make_unique<ProgramByCommand>(std::move(command));
   }
