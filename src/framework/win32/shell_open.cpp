@@ -31,7 +31,7 @@ std::wstring Expanded(const std::wstring& command) {
   return expanded;
 }
 
-// The open command of a file type (".htm") or URL scheme ("https"), as the
+// The open command of a file type (".htm") or URL scheme, as the
 // user chose it, its variables expanded; empty when there is none.
 std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
   const auto query = [&](wchar_t* out, DWORD* length) {
