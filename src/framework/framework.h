@@ -55,6 +55,17 @@ class CWinApp {
 
 CWinApp* AfxGetApp();
 
+namespace fw {
+
+// Asks the desktop to open the page with the program it associates with it,
+// and does not wait for that program. A page with a query or fragment goes,
+// whole, to its own program if that takes URLs whole, else to the web
+// browser (the program for https, then for http); never to a program that
+// would drop them. Error when no program could be given it.
+Outcome OpenWithShell(const std::string& verb, const PageToOpen& page);
+
+}  // namespace fw
+
 // Starts the application: names it, calls InitInstance and then ExitInstance,
 // whose result is the program's exit status.
 int RunApp(CWinApp& app, std::vector<std::string> arguments);

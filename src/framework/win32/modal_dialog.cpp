@@ -1,9 +1,10 @@
 #include "modal_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
-#include "wide_text.h"
+#include "text/unicode.h"
 
 namespace fw {
 namespace win32 {
@@ -155,10 +156,10 @@ void ModalDialog::Command(int id) {
 
 std::string ModalDialog::ItemText(int id) const {
   const HWND item = GetDlgItem(m_window, id);
-  return item ? Utf8(TextOf(item)) : std::string();
+  return item ? unicode::Utf8(TextOf(item)) : std::string();
 }
 
-void ModalDialog::SetItemText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, Wide(text).c_str()); }
+void ModalDialog::SetItemText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, unicode::Utf16(text).c_str()); }
 
 // The system's limit counts UTF-16 units: it is set to the most that maxChars
 // characters take, and the field's own procedure counts characters.
@@ -195,7 +196,14 @@ void ModalDialog::End(int result) {
 
 int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   win32::ModalDialog window(events);
-  return window.Run(dialog.id);
+  const int result = window.Run(dialog.id);
+  if (result == -1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The \"%s\" dialog could not be made (error %lu).", dialog.caption,
+                  static_cast<unsigned long>(GetLastError()));
+    SetError(text);
+  }
+  return result;
 }
 
 }  // namespace fw
