@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds into build/, with the demo study laid beside the program.
+# Configures and builds into build/ (the linux preset), with the demo study
+# laid beside the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build "$@"
-cmake --build build -j"$(nproc)"
+cmake --preset linux "$@"
+cmake --build --preset linux -j"$(nproc)"

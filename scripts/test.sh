@@ -9,7 +9,7 @@ scripts/build.sh -DBUILD_TESTING=ON
 # The tests come and go one after another; a server that reset itself each
 # time its last client left would refuse whichever came in during the reset.
 screen=(-s "-screen 0 1280x1024x24 -noreset")
-xvfb-run -a "${screen[@]}" ctest --test-dir build --output-on-failure -j2
+xvfb-run -a "${screen[@]}" ctest --preset linux -j2
 
 # Wine's 64-bit loader runs 64-bit programs wherever Wine runs. Some machines
 # refuse all 32-bit code ("Exec format error"): there Wine's 32-bit loader runs
@@ -28,7 +28,7 @@ fi
 
 cmake --preset windows-x64 -DBUILD_TESTING=ON
 cmake --build --preset windows-x64 -j"$(nproc)"
-cmake --preset windows -DBUILD_TESTING=ON -DWINDOWS_SUITES_UNDER_WINE=$runs_32_bit
+cmake --preset windows -DBUILD_TESTING=ON -DSTUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE=$runs_32_bit
 
 # The Wine servers the suites leave up for each other end with the run.
 stop_wine() {

@@ -13,16 +13,13 @@
 #include <vector>
 
 #include "framework/dialog_template.h"
-#include "resource.h"
+#include "resources.h"
 #include "xpm_image.h"
 
 namespace {
 
 using resources::Rgb;
 using resources::XpmImage;
-
-constexpr int kDialogs[] = {IDD_SUBJECT_ID};
-constexpr int kIcons[] = {IDR_MAINFRAME};
 
 // The system's window class and the class style bits for each kind of control.
 struct NativeControl {
@@ -161,17 +158,11 @@ int main(int argc, char** argv) {
   try {
     std::ofstream rc(folder + "/table_resources.rc", std::ios::binary);
     rc << "// Generated from res/resources.cpp and res/app_icon.xpm by res/windows/resource_writer.cpp.\n\n";
-    for (const int id : kDialogs) {
-      const fw::DialogTemplate* dialog = fw::FindDialogTemplate(id);
-      if (!dialog) throw std::runtime_error("no dialog template " + std::to_string(id));
-      WriteDialog(rc, *dialog);
-    }
-    for (const int id : kIcons) {
-      const fw::IconResource* icon = fw::FindIcon(id);
-      if (!icon) throw std::runtime_error("no icon " + std::to_string(id));
-      const std::string file = folder + "/icon_" + std::to_string(id) + ".ico";
-      std::ofstream(file, std::ios::binary) << IconFile(*icon);
-      rc << id << " ICON " << Quoted(file) << "\n";
+    for (const fw::DialogTemplate& dialog : LauncherResources().dialogs) WriteDialog(rc, dialog);
+    for (const fw::IconResource& icon : LauncherResources().icons) {
+      const std::string file = folder + "/icon_" + std::to_string(icon.id) + ".ico";
+      std::ofstream(file, std::ios::binary) << IconFile(icon);
+      rc << icon.id << " ICON " << Quoted(file) << "\n";
     }
     if (!rc.flush()) throw std::runtime_error("could not write into " + folder);
   } catch (const std::exception& failure) {

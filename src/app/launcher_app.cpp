@@ -4,23 +4,42 @@
 #include <string>
 
 #include "dialogs/subject_id_dlg.h"
+#include "failures.h"
+#include "resources.h"
 #include "study_data/study_data.h"
 
 namespace {
 
-// Captions and fixed texts of the failure messages, exactly as the study
-// staff know them (trailing blanks included).
-constexpr const char* kOutputSettingsText = "Couldn't open Output Settings file";
-constexpr const char* kOutputSettingsCaption = "Error";
-constexpr const char* kSettingsHandOffCaption = "Could not open Settings.zv3";
-constexpr const char* kSubjectHandOffCaption = "Couldn't open subject file for writing: ";
-constexpr const char* kSettingsUnreadableCaption = "Couldn't open settings file for reading: ";
-constexpr const char* kNoStartPageText = "Error: ";
-constexpr const char* kNoStartPageCaption = "Couldn't find the start page in the settings file ";
-constexpr const char* kStudyRunScriptCaption = "Couldn't open StudyRun.js for writing: ";
-constexpr const char* kStartPageUnopenedCaption = "Couldn't open the start page: ";
-
 using ExitStatus = CLauncherApp::ExitStatus;
+using launcher::Failed;
+
+// Where a run stops short of handing the page on: cancelled, or a failure to show.
+struct Stop {
+  ExitStatus status;
+  std::optional<launcher::Failure> failure;
+};
+
+const Stop kCancelled{ExitStatus::Cancelled, std::nullopt};
+
+Stop Fails(Failed failure, const std::string& named = {}) {
+  return {ExitStatus::FailureShown, launcher::Report(failure, named)};
+}
+
+// A step's value, or the stop the run comes to there.
+template <typename T>
+struct Step {
+  Step(T result) : value(std::move(result)) {}
+  Step(Stop end) : stop(std::move(end)) {}
+
+  std::optional<T> value;
+  Stop stop{ExitStatus::PageHandedOn, std::nullopt};
+};
+
+// The one place a run's failure is shown.
+ExitStatus Ended(const Stop& stop) {
+  if (stop.failure) fw::ShowMessageBox(stop.failure->text, stop.failure->caption);
+  return stop.status;
+}
 
 fw::FileChooserRequest SettingsFileChooser() {
   return {"Select Settings File", {{"All", "*.*"}, {"Text", "*.TXT"}}, "Settings"};
@@ -47,6 +66,20 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
   return joined;
 }
 
+Step<std::string> ChooseSettingsFile() {
+  const fw::FileChoice chosen = fw::ChooseFile(SettingsFileChooser());
+  if (chosen.outcome == fw::Outcome::Cancel) return kCancelled;
+  if (chosen.outcome == fw::Outcome::Error) return Fails(Failed::ChooserUnusable, fw::GetError());
+  return chosen.path;
+}
+
+std::optional<Stop> AskSubjectId(CSubjectIdDlg& dlg) {
+  const int result = dlg.DoModal();
+  if (result == IDOK) return std::nullopt;
+  if (result == IDCANCEL) return kCancelled;
+  return Fails(Failed::DialogUnshown, fw::GetError());
+}
+
 // What a run settled: the settings file to read, and the texts it left in the
 // hand-off files (no subject when it wrote none).
 struct Settled {
@@ -56,53 +89,51 @@ struct Settled {
 };
 
 // Command-line mode: the arguments name a settings file in the settings folder.
-std::optional<Settled> SettleFromCommandLine(const std::vector<std::string>& arguments,
-                                             const std::string& settingsFolder) {
+Step<Settled> SettleFromCommandLine(const std::vector<std::string>& arguments, const std::string& settingsFolder) {
   const std::string joined = JoinArguments(arguments);
-  if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, joined)) {
-    fw::ShowMessageBox(kOutputSettingsText, kOutputSettingsCaption);
-    return std::nullopt;
-  }
+  if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, joined))
+    return Fails(Failed::OutputSettingsFile);
   return Settled{settingsFolder + joined, joined, std::nullopt};
 }
 
 // Interactive mode: the chosen file, and the identifier given in the dialog.
-std::optional<Settled> SettleInteractively(const std::string& chosenPath, const std::string& subjectId,
-                                           const std::string& settingsFolder) {
+Step<Settled> SettleInteractively(const std::string& chosenPath, const std::string& subjectId,
+                                  const std::string& settingsFolder) {
   const std::string fileName = study_data::GetFileName(chosenPath);
-  if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, fileName)) {
-    fw::ShowMessageBox(fileName, kSettingsHandOffCaption);
-    return std::nullopt;
-  }
+  if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, fileName))
+    return Fails(Failed::SettingsHandOff, fileName);
   const std::string subjectPath = settingsFolder + study_data::kSubjectHandOffName;
-  if (!study_data::WriteHandOffFile(subjectPath, subjectId)) {
-    fw::ShowMessageBox(subjectPath, kSubjectHandOffCaption);
-    return std::nullopt;
-  }
+  if (!study_data::WriteHandOffFile(subjectPath, subjectId)) return Fails(Failed::SubjectHandOff, subjectPath);
   return Settled{chosenPath, fileName, subjectId};
 }
 
-ExitStatus OpenStartPage(const std::string& settingsPath, const std::string& programFolder) {
+std::optional<Stop> WriteStudyRunScript(const std::string& settingsFolder, const Settled& settled) {
+  if (study_data::WriteStudyRunScript(settingsFolder, settled.settingsName, settled.subjectId)) return std::nullopt;
+  return Fails(Failed::StudyRunScript, settingsFolder + study_data::kStudyRunScriptName);
+}
+
+Step<study_data::StartPage> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
   const study_data::StartPageLookup startPage = study_data::FindStartPage(settingsPath);
   switch (startPage.outcome) {
     case study_data::StartPageLookup::NotOpened:
-      fw::ShowMessageBox(settingsPath, kSettingsUnreadableCaption);
-      return ExitStatus::FailureShown;
+      return Fails(Failed::SettingsFileUnreadable, settingsPath);
     case study_data::StartPageLookup::NoKey:
-      fw::ShowMessageBox(kNoStartPageText, kNoStartPageCaption);
-      return ExitStatus::FailureShown;
+      return Fails(Failed::NoStartPage);
     case study_data::StartPageLookup::Found:
       break;
   }
-  const std::string url = study_data::BuildStartPageUrl(programFolder, startPage.value);
-  if (fw::OpenWithShell("open", url) != fw::Outcome::Okay) {
-    fw::ShowMessageBox(url, kStartPageUnopenedCaption);
-    return ExitStatus::FailureShown;
-  }
-  return ExitStatus::PageHandedOn;
+  return study_data::BuildStartPage(programFolder, startPage.value);
+}
+
+std::optional<Stop> HandOn(const study_data::StartPage& page) {
+  const fw::PageToOpen toOpen{page.url, page.iri, page.localPath, page.fileType, page.hasQueryOrFragment};
+  if (fw::OpenWithShell("open", toOpen) == fw::Outcome::Okay) return std::nullopt;
+  return Fails(Failed::StartPageUnopened, page.url);
 }
 
 }  // namespace
+
+CLauncherApp::CLauncherApp() : CWinApp(LauncherResources()) {}
 
 bool CLauncherApp::InitInstance() {
   SetExitStatus(static_cast<int>(Launch()));
@@ -115,13 +146,8 @@ CLauncherApp::ExitStatus CLauncherApp::Launch() {
   const std::vector<std::string>& arguments = Arguments();
   const bool commandLineMode = arguments.size() > 1;
 
-  std::string chosenPath;
-  if (!commandLineMode) {
-    const fw::FileChoice chosen = fw::ChooseFile(SettingsFileChooser());
-    if (chosen.outcome == fw::Outcome::Cancel) return ExitStatus::Cancelled;
-    if (chosen.outcome == fw::Outcome::Error) return ExitStatus::FailureShown;
-    chosenPath = chosen.path;
-  }
+  const Step<std::string> chosen = commandLineMode ? Step<std::string>(std::string()) : ChooseSettingsFile();
+  if (!chosen.value) return Ended(chosen.stop);
 
   CSubjectIdDlg dlg;
   const MainWindowScope mainWindow(*this, dlg);
@@ -130,18 +156,16 @@ CLauncherApp::ExitStatus CLauncherApp::Launch() {
   const std::string settingsFolder = study_data::GetSettingsFolder(programFolder);
 
   if (!commandLineMode) {
-    const int result = dlg.DoModal();
-    if (result == IDCANCEL) return ExitStatus::Cancelled;
-    if (result != IDOK) return ExitStatus::FailureShown;  // the dialog could not be shown
+    if (const std::optional<Stop> stop = AskSubjectId(dlg)) return Ended(*stop);
   }
-  const std::optional<Settled> settled = commandLineMode
-                                             ? SettleFromCommandLine(arguments, settingsFolder)
-                                             : SettleInteractively(chosenPath, dlg.m_strSubjectId, settingsFolder);
-  if (!settled) return ExitStatus::FailureShown;
+  const Step<Settled> settled = commandLineMode
+                                    ? SettleFromCommandLine(arguments, settingsFolder)
+                                    : SettleInteractively(*chosen.value, dlg.m_strSubjectId, settingsFolder);
+  if (!settled.value) return Ended(settled.stop);
+  if (const std::optional<Stop> stop = WriteStudyRunScript(settingsFolder, *settled.value)) return Ended(*stop);
 
-  if (!study_data::WriteStudyRunScript(settingsFolder, settled->settingsName, settled->subjectId)) {
-    fw::ShowMessageBox(settingsFolder + study_data::kStudyRunScriptName, kStudyRunScriptCaption);
-    return ExitStatus::FailureShown;
-  }
-  return OpenStartPage(settled->settingsPath, programFolder);
+  const Step<study_data::StartPage> page = LookUpStartPage(settled.value->settingsPath, programFolder);
+  if (!page.value) return Ended(page.stop);
+  if (const std::optional<Stop> stop = HandOn(*page.value)) return Ended(*stop);
+  return ExitStatus::PageHandedOn;
 }

@@ -7,7 +7,7 @@
 
 class CLauncherApp : public CWinApp {
  public:
-  CLauncherApp() = default;
+  CLauncherApp();
   ~CLauncherApp() override = default;
 
   // The program's exit status, the same on every system.

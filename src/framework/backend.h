@@ -3,6 +3,7 @@
 // The platform operations behind the framework. Every backend folder
 // implements exactly these; CMake picks one backend per program.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,12 @@ class DialogEvents {
 // Switches on the platform's three-dimensional control look where it has one.
 void EnableControlLook();
 
-// Cancel when the person closed the chooser; Error when it could not be used,
-// after the backend has told the person why.
+// A backend that returns Error (or -1 for a dialog) says why here first; the
+// caller decides whether and how to show it.
+void SetError(std::string text);
+const std::string& GetError();
+
+// Cancel when the person closed the chooser; Error when it could not be used.
 FileChoice ChooseFile(const FileChooserRequest& request);
 
 // One OK button. owner is the dialog the box belongs to, or null.
@@ -77,8 +82,42 @@ void ShowMessageBox(const std::string& text, const std::string& caption, Message
 // when the window could not be made.
 int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events);
 
-// Asks the desktop to open a file or URL with the program it associates with
-// it, and does not wait for that program. Error when no program could be given it.
-Outcome OpenWithShell(const std::string& verb, const std::string& file);
+// A page for the desktop to open, built by its caller; a backend uses the
+// parts it needs and takes none of them apart.
+struct PageToOpen {
+  std::string url;        // a file URL, escaped
+  std::string iri;        // the same with the characters beyond ASCII as themselves
+  std::string localPath;  // the file it names, "/" between names
+  std::string fileType;   // the file name's extension with its dot, or empty
+  bool hasQueryOrFragment = false;
+};
+
+// A program the desktop associates with a file type or a URL scheme.
+class DesktopProgram {
+ public:
+  virtual ~DesktopProgram() = default;
+  // Whether the program is handed a URL as it is, query and fragment
+  // included, rather than the name of the file it names.
+  virtual bool TakesUrlsWhole() const = 0;
+  // Starts the program with the URL and does not wait for it. Error when it
+  // could not be given it.
+  virtual Outcome Start(const std::string& url) = 0;
+};
+
+// What the desktop offers for one hand-over of a page.
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Opens a page without query or fragment as the desktop opens a file URL
+  // (double-click, `gio open`), and does not wait for the program.
+  virtual Outcome OpenPlain(const PageToOpen& page) = 0;
+  // The program that opens the page's kind of file; null when there is none.
+  virtual std::unique_ptr<DesktopProgram> ProgramForPage(const PageToOpen& page) = 0;
+  // The program for URLs of the scheme ("https"); null when there is none.
+  virtual std::unique_ptr<DesktopProgram> ProgramForScheme(const std::string& scheme) = 0;
+};
+
+// The desktop, for the verb ("open"); null when it has no such action.
+std::unique_ptr<Desktop> DesktopFor(const std::string& verb);
 
 }  // namespace fw

@@ -1,10 +1,11 @@
 #include "framework.h"
-#include "utf8.h"
+#include "text/unicode.h"
 
 CDialog::CDialog(int templateId, CWnd* parent) : m_pParentWnd(parent), m_nIDTemplate(templateId) {}
 
 int CDialog::DoModal() {
-  const fw::DialogTemplate* dialog = fw::FindDialogTemplate(m_nIDTemplate);
+  const CWinApp* app = AfxGetApp();
+  const fw::DialogTemplate* dialog = app ? app->GetResources().FindDialogTemplate(m_nIDTemplate) : nullptr;
   if (!dialog) return -1;
   const int result = fw::RunModalDialog(*dialog, *this);
   m_pWindow = nullptr;
@@ -70,7 +71,7 @@ void DDV_MaxChars(CDataExchange& dx, const std::string& value, int maxChars) {
     dx.Window().LimitItemText(dx.LastControl(), maxChars);
     return;
   }
-  if (fw::utf8::CharacterCount(value) <= static_cast<std::size_t>(maxChars)) return;
+  if (unicode::CharacterCount(value) <= static_cast<std::size_t>(maxChars)) return;
   std::string text = "Please enter no more than %1 characters.";
   text.replace(text.find("%1"), 2, std::to_string(maxChars));
   const CWinApp* app = AfxGetApp();

@@ -64,12 +64,27 @@ struct DialogTemplate {
 
 // A 16-colour image as XPM text, in the sizes a window icon needs.
 struct IconResource {
+  int id;                    // also the number of its icon resource on Windows
   const char* const* large;  // 32 by 32
   const char* const* small;  // 16 by 16
 };
 
-// Defined by the program's resources.
-const DialogTemplate* FindDialogTemplate(int id);
-const IconResource* FindIcon(int id);
+// A program's dialog templates and icons. The application object hands its
+// table to the framework, which knows no program's resources of its own.
+struct Resources {
+  std::vector<DialogTemplate> dialogs;
+  std::vector<IconResource> icons;
+
+  const DialogTemplate* FindDialogTemplate(int id) const {
+    for (const DialogTemplate& dialog : dialogs)
+      if (dialog.id == id) return &dialog;
+    return nullptr;
+  }
+  const IconResource* FindIcon(int id) const {
+    for (const IconResource& icon : icons)
+      if (icon.id == id) return &icon;
+    return nullptr;
+  }
+};
 
 }  // namespace fw

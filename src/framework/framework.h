@@ -19,8 +19,9 @@ class CWnd {
 
 class CWinApp {
  public:
-  // Without a name the application is named after the program's file.
-  explicit CWinApp(const char* appName = nullptr);
+  // The dialogs and icons are looked up in resources, which must outlive the
+  // application. Without a name the application is named after the program's file.
+  explicit CWinApp(const fw::Resources& resources, const char* appName = nullptr);
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
   virtual ~CWinApp();
@@ -31,6 +32,7 @@ class CWinApp {
   virtual int ExitInstance();
 
   fw::HICON LoadIcon(int resourceId) const;
+  const fw::Resources& GetResources() const { return *m_pResources; }
   void Enable3dControlsStatic();
 
   // Element 0 is the program's path as it was started, then the arguments.
@@ -45,12 +47,24 @@ class CWinApp {
  private:
   friend int RunApp(CWinApp& app, std::vector<std::string> arguments);
 
+  const fw::Resources* m_pResources;
   std::string m_strAppName;
   std::vector<std::string> m_arguments;
   int m_nExitStatus = 0;
 };
 
 CWinApp* AfxGetApp();
+
+namespace fw {
+
+// Asks the desktop to open the page with the program it associates with it,
+// and does not wait for that program. A page with a query or fragment goes,
+// whole, to its own program if that takes URLs whole, else to the web
+// browser (the program for https, then for http); never to a program that
+// would drop them. Error when no program could be given it.
+Outcome OpenWithShell(const std::string& verb, const PageToOpen& page);
+
+}  // namespace fw
 
 // Starts the application: names it, calls InitInstance and then ExitInstance,
 // whose result is the program's exit status.

@@ -14,7 +14,10 @@ std::string NameWithoutExtension(const std::string& programPath) {
 
 }  // namespace
 
-CWinApp::CWinApp(const char* appName) : m_strAppName(appName ? appName : "") { g_app = this; }
+CWinApp::CWinApp(const fw::Resources& resources, const char* appName)
+    : m_pResources(&resources), m_strAppName(appName ? appName : "") {
+  g_app = this;
+}
 
 CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
@@ -24,7 +27,7 @@ bool CWinApp::InitInstance() { return true; }
 
 int CWinApp::ExitInstance() { return m_nExitStatus; }
 
-fw::HICON CWinApp::LoadIcon(int resourceId) const { return fw::FindIcon(resourceId); }
+fw::HICON CWinApp::LoadIcon(int resourceId) const { return m_pResources->FindIcon(resourceId); }
 
 void CWinApp::Enable3dControlsStatic() { fw::EnableControlLook(); }
 

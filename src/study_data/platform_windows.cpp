@@ -3,40 +3,10 @@
 #include <algorithm>
 
 #include "platform.h"
-#include "utf8.h"
+#include "text/unicode.h"
 
 namespace study_data::platform {
 namespace {
-
-// Windows's wide text is UTF-16; a character beyond 16 bits takes two units.
-std::wstring Utf16(const std::string& text, bool beyond16Bits) {
-  std::wstring wide;
-  for (std::size_t at = 0; at < text.size();) {
-    const char32_t point = utf8::Next(text, at);
-    if (point <= 0xFFFF) {
-      wide += static_cast<wchar_t>(point);
-    } else if (!beyond16Bits) {
-      wide += L'?';  // no 8-bit code page has one; one character, one mark
-    } else {
-      wide += static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
-      wide += static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-    }
-  }
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  std::string text;
-  for (std::size_t at = 0; at < wide.size(); ++at) {
-    char32_t point = static_cast<char16_t>(wide[at]);
-    const bool pair =
-        point >= 0xD800 && point < 0xDC00 && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 && wide[at + 1] < 0xE000;
-    if (pair) point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<char16_t>(wide[++at]) - 0xDC00);
-    if (point >= 0xD800 && point < 0xE000) point = utf8::kReplacement;
-    utf8::Append(text, point);
-  }
-  return text;
-}
 
 bool SystemTextIsUtf8() { return GetACP() == CP_UTF8; }
 
@@ -49,7 +19,7 @@ const char* const kPathSeparators = "\\/";
 // every name the file system holds.
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-  return _wfopen(Utf16(path, true).c_str(), wideMode.c_str());
+  return _wfopen(unicode::Utf16(path).c_str(), wideMode.c_str());
 }
 
 namespace {
@@ -185,7 +155,7 @@ bool HasOtherNames(const std::wstring& path, DWORD attributes) {
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-  const std::wstring target = Utf16(path, true);
+  const std::wstring target = unicode::Utf16(path);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -215,7 +185,7 @@ std::string AbsoluteFolder(const std::string& folder) {
       {L"\\\\?\\", L""},
       {L"\\\\.\\", L""},
   };
-  std::wstring given = Utf16(folder, true);
+  std::wstring given = unicode::Utf16(folder);
   for (const Prefix& prefix : kDevicePrefixes) {
     const std::size_t length = std::wcslen(prefix.device);
     if (given.size() < length || _wcsnicmp(given.c_str(), prefix.device, length) != 0) continue;
@@ -226,7 +196,7 @@ std::string AbsoluteFolder(const std::string& folder) {
   std::wstring full(size, L'\0');
   const DWORD length = size == 0 ? 0 : GetFullPathNameW(given.c_str(), size, full.data(), nullptr);
   full.resize(length < size ? length : 0);
-  std::string text = Utf8(full);
+  std::string text = unicode::Utf8(full);
   for (char& c : text)
     if (c == '\\') c = '/';
   if (text.rfind("//", 0) != 0) text.insert(0, "/");  // after a drive letter's root
@@ -238,7 +208,8 @@ std::string AbsoluteFolder(const std::string& folder) {
 // a character it lacks becomes "?", never a look-alike.
 std::string ToSystemText(const std::string& text) {
   const bool utf8 = SystemTextIsUtf8();
-  const std::wstring wide = Utf16(text, utf8);
+  // No 8-bit code page has a character beyond 16 bits: one character, one mark.
+  const std::wstring wide = unicode::Utf16(text, utf8 ? L'\0' : L'?');
   if (wide.empty()) return {};
   const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
   const char* unrepresentable = utf8 ? nullptr : "?";
@@ -255,7 +226,7 @@ std::string FromSystemText(const std::string& bytes) {
   const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
-  return Utf8(wide);
+  return unicode::Utf8(wide);
 }
 
 }  // namespace study_data::platform

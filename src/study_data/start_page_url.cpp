@@ -4,6 +4,7 @@
 
 #include "platform.h"
 #include "study_data.h"
+#include "text/unicode.h"
 
 namespace study_data {
 namespace {
@@ -87,13 +88,76 @@ class UrlPath {
     return text;
   }
 
+  const std::vector<std::string>& Names() const { return m_names; }
+
  private:
   std::vector<std::string> m_names;
 };
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The byte an escape at text[at] stands for, or -1 when there is none there.
+int EscapedByte(const std::string& text, std::size_t at) {
+  if (at + 2 >= text.size() || text[at] != '%' || HexValue(text[at + 1]) < 0 || HexValue(text[at + 2]) < 0) return -1;
+  return HexValue(text[at + 1]) * 16 + HexValue(text[at + 2]);
+}
+
+std::string Unescaped(const std::string& name) {
+  std::string bytes;
+  for (std::size_t at = 0; at < name.size();) {
+    const int byte = EscapedByte(name, at);
+    bytes += byte < 0 ? name[at] : static_cast<char>(byte);
+    at += byte < 0 ? 1 : 3;
+  }
+  return bytes;
+}
+
+// The file a URL's path names, as a file URL's reader finds it.
+std::string LocalPath(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& name : names) {
+    const std::string file = Unescaped(name);
+    if (file.find('\0') != std::string::npos || file.find_first_of(platform::kPathSeparators) != std::string::npos)
+      return {};
+    path += '/' + file;
+  }
+  return path;
+}
+
+std::string FileType(const std::vector<std::string>& names) {
+  const std::string file = names.empty() ? std::string() : Unescaped(names.back());
+  const std::size_t dot = file.rfind('.');
+  return dot == std::string::npos ? std::string() : file.substr(dot);
+}
+
 }  // namespace
 
+std::string UrlToIri(const std::string& url) {
+  std::string iri;
+  for (std::size_t at = 0; at < url.size();) {
+    std::string bytes;
+    std::size_t end = at;
+    for (int byte; (byte = EscapedByte(url, end)) >= 0x80; end += 3) bytes += static_cast<char>(byte);
+    if (!bytes.empty() && unicode::IsValidUtf8(bytes)) {
+      iri += bytes;
+      at = end;
+    } else {
+      iri += url[at++];
+    }
+  }
+  return iri;
+}
+
 std::string BuildStartPageUrl(const std::string& programFolder, const std::string& value) {
+  return BuildStartPage(programFolder, value).url;
+}
+
+StartPage BuildStartPage(const std::string& programFolder, const std::string& value) {
   // "//server/share/folder/" on a network share, "/folder/" elsewhere.
   const std::string folder = platform::AbsoluteFolder(programFolder);
   const bool onShare = folder.rfind("//", 0) == 0;
@@ -121,18 +185,23 @@ std::string BuildStartPageUrl(const std::string& programFolder, const std::strin
     at = end + 1;
   }
 
-  std::string url = "file://" + Encoded(host, kFolderNameSet) + path.Text();
+  StartPage page;
+  page.url = "file://" + Encoded(host, kFolderNameSet) + path.Text();
   if (queryAt != std::string::npos) {
-    url += '?';
-    AppendEncoded(url,
+    page.url += '?';
+    AppendEncoded(page.url,
                   link.substr(queryAt + 1, fragmentAt == std::string::npos ? fragmentAt : fragmentAt - queryAt - 1),
                   kQuerySet);
   }
   if (fragmentAt != std::string::npos) {
-    url += '#';
-    AppendEncoded(url, link.substr(fragmentAt + 1), kFragmentSet);
+    page.url += '#';
+    AppendEncoded(page.url, link.substr(fragmentAt + 1), kFragmentSet);
   }
-  return url;
+  page.iri = UrlToIri(page.url);
+  page.localPath = LocalPath(path.Names());
+  page.fileType = FileType(path.Names());
+  page.hasQueryOrFragment = queryAt != std::string::npos || fragmentAt != std::string::npos;
+  return page;
 }
 
 }  // namespace study_data

@@ -6,7 +6,7 @@
 
 #include "platform.h"
 #include "start_page_scanner.h"
-#include "utf8.h"
+#include "text/unicode.h"
 
 namespace study_data {
 namespace {
@@ -110,7 +110,7 @@ StartPageLookup FindStartPage(const std::string& settingsPath) {
   StartPageLookup found = scanner.Finish();
   // Today's editors save UTF-8; text in an 8-bit code page is practically
   // never valid UTF-8 once it holds a character beyond ASCII.
-  if (!utf8::IsValid(found.value)) found.value = platform::FromSystemText(found.value);
+  if (!unicode::IsValidUtf8(found.value)) found.value = platform::FromSystemText(found.value);
   return found;
 }
 

@@ -1,7 +1,7 @@
 #include <cstdint>
 
 #include "study_data.h"
-#include "utf8.h"
+#include "text/unicode.h"
 
 namespace study_data {
 namespace {
@@ -17,7 +17,7 @@ void AppendUnicodeEscape(std::string& out, std::uint32_t unit) {
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
-    const std::uint32_t code = utf8::Next(text, at);
+    const std::uint32_t code = unicode::Next(text, at);
     if (code == '"' || code == '\\') {
       out += '\\';
       out += static_cast<char>(code);

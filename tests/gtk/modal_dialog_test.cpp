@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "resource.h"
+#include "resources.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ class Probe final : public fw::DialogEvents {
   bool HandleInitDialog(NativeDialog& window) override {
     m_window = &window;
     window.LimitItemText(IDC_SUBJECT_ID, 50);
-    window.SetIcon(fw::FindIcon(IDR_MAINFRAME), true);
-    window.SetIcon(fw::FindIcon(IDR_MAINFRAME), false);
+    window.SetIcon(LauncherResources().FindIcon(IDR_MAINFRAME), true);
+    window.SetIcon(LauncherResources().FindIcon(IDR_MAINFRAME), false);
     g_idle_add(OnIdle, this);
     return true;
   }
@@ -119,7 +120,7 @@ TEST_F(GtkDialog, LooksLikeTheTemplateAndTakesTheKeyboardAsADialogShould) {
 
     dialog.End(IDOK);
   };
-  EXPECT_EQ(RunDialog(*fw::FindDialogTemplate(IDD_SUBJECT_ID), probe), IDOK);
+  EXPECT_EQ(RunDialog(*LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID), probe), IDOK);
 }
 
 TEST_F(GtkDialog, CloseBoxCancels) {
@@ -131,7 +132,7 @@ TEST_F(GtkDialog, CloseBoxCancels) {
     gtk_main_do_event(close);
     gdk_event_free(close);
   };
-  EXPECT_EQ(RunDialog(*fw::FindDialogTemplate(IDD_SUBJECT_ID), probe), IDCANCEL);
+  EXPECT_EQ(RunDialog(*LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID), probe), IDCANCEL);
   EXPECT_EQ(probe.commands, std::vector<int>{IDCANCEL});
 }
 
@@ -139,7 +140,7 @@ TEST_F(GtkDialog, GrowsWithTheTemplateFont) {
   int widths[2] = {0, 0};
   const int points[2] = {8, 16};
   for (int i = 0; i < 2; ++i) {
-    fw::DialogTemplate dialog = *fw::FindDialogTemplate(IDD_SUBJECT_ID);
+    fw::DialogTemplate dialog = *LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID);
     dialog.fontPoints = points[i];
     Probe probe;
     probe.check = [&](GtkWindow* window, NativeDialog& shown) {

@@ -63,6 +63,25 @@ class LaunchSequence : public ::testing::Test {
   }
 
   fw::FileChoice Chosen(const fs::path& path) const { return {fw::Outcome::Okay, path.string()}; }
+  fs::path SubjectPath() const { return SettingsFolder() / "Subject.zv3"; }
+
+  void ExpectOutputSettingsFailure(const Session& run, const char* why) {
+    ASSERT_EQ(run.messageBoxes.size(), 1U) << why;
+    EXPECT_EQ(run.messageBoxes[0].text, "Couldn't open Output Settings file") << why;
+    EXPECT_EQ(run.messageBoxes[0].caption, "Error") << why;
+    EXPECT_EQ(ScriptHandOff(), "none") << why;
+    EXPECT_TRUE(run.shellOpens.empty()) << why;
+    EXPECT_EQ(m_exitStatus, 1) << why;
+  }
+
+  void ExpectSubjectFailure(const Session& run) {
+    ASSERT_EQ(run.messageBoxes.size(), 1U);
+    EXPECT_EQ(run.messageBoxes[0].text, SubjectPath().string());
+    EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open subject file for writing: ");
+    EXPECT_EQ(SettingsHandOff(), "demo");  // written first, and it stays
+    EXPECT_EQ(ScriptHandOff(), "none");
+    EXPECT_TRUE(run.shellOpens.empty());
+  }
 
   TempFolder m_root;
   int m_exitStatus = -1;
@@ -136,46 +155,30 @@ TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
 TEST_F(LaunchSequence, CommandLineReportsASettingsHandOffThatCannotBeWritten) {
   struct Case {
     const char* why;
-    std::function<bool()> arrange;
-    bool diskFull = false;  // where the system can make it so
+    std::function<void()> arrange;
   };
   const Case cases[] = {
-      {"no settings folder",
-       [&] {
-         fs::remove_all(SettingsFolder());
-         return true;
-       }},
+      {"no settings folder", [&] { fs::remove_all(SettingsFolder()); }},
       {"hand-off path is a folder",
        [&] {
          fs::remove(SettingsFolder() / "Settings.zv3");
          fs::create_directory(SettingsFolder() / "Settings.zv3");
-         return true;
        }},
-      {"disk full part way through",
-       [&] {
-         fs::remove_all(SettingsFolder() / "Settings.zv3");
-         WriteFile(SettingsFolder() / "Settings.zv3", "earlier.txt");
-         return true;
-       },
-       true},
   };
   for (const Case& c : cases) {
     SetUp();
-    if (!c.arrange()) continue;
-    std::optional<test_support::FullDisk> full;
-    if (c.diskFull && !full.emplace().Holds()) continue;
-    Session& run = RunFromCommandLine({"demo.txt"});
-    full.reset();
-    if (c.diskFull) {
-      EXPECT_EQ(SettingsHandOff(), "earlier.txt");  // whole, as it was
-    }
-    ASSERT_EQ(run.messageBoxes.size(), 1U) << c.why;
-    EXPECT_EQ(run.messageBoxes[0].text, "Couldn't open Output Settings file") << c.why;
-    EXPECT_EQ(run.messageBoxes[0].caption, "Error") << c.why;
-    EXPECT_EQ(ScriptHandOff(), "none") << c.why;
-    EXPECT_TRUE(run.shellOpens.empty()) << c.why;
-    EXPECT_EQ(m_exitStatus, 1) << c.why;
+    c.arrange();
+    ExpectOutputSettingsFailure(RunFromCommandLine({"demo.txt"}), c.why);
   }
+}
+
+TEST_F(LaunchSequence, CommandLineKeepsTheSettingsHandOffWholeWhenTheDiskFills) {
+  std::optional<test_support::FullDisk> full;
+  if (!full.emplace().Holds()) GTEST_SKIP() << "this system cannot make a write fail part way through";
+  Session& run = RunFromCommandLine({"demo.txt"});
+  full.reset();
+  EXPECT_EQ(SettingsHandOff(), "earlier.txt");  // whole, as it was
+  ExpectOutputSettingsFailure(run, "disk full part way through");
 }
 
 TEST_F(LaunchSequence, ReportsASettingsFileWithoutStartPage) {
@@ -219,6 +222,8 @@ TEST_F(LaunchSequence, InteractiveEnterAtOnceLeavesAnEmptySubject) {
   EXPECT_EQ(SubjectHandOff(), "");
 }
 
+// A cancel ends the run silently; a chooser or dialog the platform could not
+// show is reported with the platform's reason, in the one box of the run.
 TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
   struct Case {
     const char* why;
@@ -226,20 +231,28 @@ TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
     int button;
     std::size_t dialogsShown;
     int exitStatus;
+    const char* boxCaption;  // null: no box
     bool dialogCannotShow = false;
   };
   const Case cases[] = {
-      {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2},
-      {"chooser failed", {fw::Outcome::Error, {}}, IDOK, 0, 1},  // the backend said why
-      {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2},
-      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, true},
+      {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2, nullptr},
+      {"chooser failed", {fw::Outcome::Error, {}}, IDOK, 0, 1, "Select Settings File"},
+      {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2, nullptr},
+      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID", true},
   };
   for (const Case& c : cases) {
     SetUp();
     CurrentSession().dialogsCannotShow = c.dialogCannotShow;
     Session& run = RunInteractively(c.chooserAnswer, "S-02", c.button);
     EXPECT_EQ(run.dialogsShown.size(), c.dialogsShown) << c.why;
-    EXPECT_TRUE(run.messageBoxes.empty()) << c.why;
+    if (c.boxCaption) {
+      ASSERT_EQ(run.messageBoxes.size(), 1U) << c.why;
+      EXPECT_EQ(run.messageBoxes[0].caption, c.boxCaption) << c.why;
+      EXPECT_EQ(run.messageBoxes[0].text, run.failureText) << c.why;
+      EXPECT_FALSE(run.messageBoxes[0].owned) << c.why;
+    } else {
+      EXPECT_TRUE(run.messageBoxes.empty()) << c.why;
+    }
     EXPECT_TRUE(run.shellOpens.empty()) << c.why;
     EXPECT_EQ(SettingsHandOff(), "earlier.txt") << c.why;
     EXPECT_EQ(SubjectHandOff(), "S-earlier") << c.why;
@@ -262,31 +275,19 @@ TEST_F(LaunchSequence, InteractiveReportsASettingsHandOffThatCannotBeWritten) {
 }
 
 TEST_F(LaunchSequence, InteractiveReportsASubjectHandOffThatCannotBeWritten) {
-  for (const bool diskFull : {false, true}) {
-    SetUp();
-    const fs::path subject = SettingsFolder() / "Subject.zv3";
-    fs::remove_all(subject);
-    std::optional<test_support::FullDisk> full;
-    if (diskFull) {
-      WriteFile(subject, "S-earlier");
-      // Room for the settings file's name, not for the identifier.
-      if (!full.emplace().Holds()) continue;
-    } else {
-      fs::create_directory(subject);
-    }
-    Session& run = RunInteractively(Chosen(SettingsFolder() / "demo"), "S-0123456789");
-    full.reset();
-    if (diskFull) {
-      EXPECT_EQ(SubjectHandOff(), "S-earlier");  // whole, as it was
-    }
+  fs::remove(SubjectPath());
+  fs::create_directory(SubjectPath());
+  ExpectSubjectFailure(RunInteractively(Chosen(SettingsFolder() / "demo"), "S-0123456789"));
+}
 
-    ASSERT_EQ(run.messageBoxes.size(), 1U) << diskFull;
-    EXPECT_EQ(run.messageBoxes[0].text, subject.string());
-    EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open subject file for writing: ");
-    EXPECT_EQ(SettingsHandOff(), "demo");  // written first, and it stays
-    EXPECT_EQ(ScriptHandOff(), "none");
-    EXPECT_TRUE(run.shellOpens.empty());
-  }
+TEST_F(LaunchSequence, InteractiveKeepsTheSubjectHandOffWholeWhenTheDiskFills) {
+  std::optional<test_support::FullDisk> full;
+  // Room for the settings file's name, not for the identifier.
+  if (!full.emplace().Holds()) GTEST_SKIP() << "this system cannot make a write fail part way through";
+  Session& run = RunInteractively(Chosen(SettingsFolder() / "demo"), "S-0123456789");
+  full.reset();
+  EXPECT_EQ(SubjectHandOff(), "S-earlier");  // whole, as it was
+  ExpectSubjectFailure(run);
 }
 
 TEST_F(LaunchSequence, InteractiveReportsFailuresAfterBothHandOffsAreWritten) {

@@ -1,4 +1,4 @@
-#include "study_data/open_command.h"
+#include "framework/open_command.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace {
 // The Windows suite splits each line as Windows programs do.
 TEST(OpenCommandLine, HandsTheUrlOverAsOneArgumentInEveryFormOfCommand) {
   for (const test_support::OpenCommandCase& c : test_support::kOpenCommandCases)
-    EXPECT_EQ(study_data::OpenCommandLine(c.command, c.url), c.commandLine) << c.what;
+    EXPECT_EQ(fw::OpenCommandLine(c.command, c.url), c.commandLine) << c.what;
 }
 
 }  // namespace

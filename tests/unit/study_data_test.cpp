@@ -114,6 +114,60 @@ TEST(StartPageUrl, EscapesEverythingAFolderNameHolds) {
   }
 }
 
+// What the desktop is handed besides the URL: the file it names, that file's
+// type, and whether a query or fragment rides along.
+TEST(StartPage, NamesItsFileAndType) {
+  struct Case {
+    const char* value;
+    const char* localPath;  // after the study folder's path; null: no file
+    const char* fileType;
+    bool hasQueryOrFragment;
+  };
+  const Case cases[] = {
+      {"intro.htm", "ZVData/intro.htm", ".htm", false},
+      {"pages\\intro.HTML?lang=de#top", "ZVData/pages/intro.HTML", ".HTML", true},
+      {"a#b.htm", "ZVData/a", "", true},
+      {"dir.v2/readme", "ZVData/dir.v2/readme", "", false},
+      {"my%20page.htm", "ZVData/my page.htm", ".htm", false},
+      {"\xC3\x84rger.htm", "ZVData/\xC3\x84rger.htm", ".htm", false},
+      {"100%.htm", "ZVData/100%.htm", ".htm", false},
+      {"x.ht%6D", "ZVData/x.htm", ".htm", false},  // the escape names the file's letter
+      {"", "ZVData/", "", false},
+      {"a%2Fb.htm", nullptr, ".htm", false},  // no file name holds a separator
+      {"a%00.htm", nullptr, ".htm", false},
+  };
+  const Root root = FileSystemRoot();
+  const std::string folder = root.path + Native("srv/study/");
+  const std::string localFolder = SeparatorIs('\\') ? "/D:/srv/study/" : "/srv/study/";
+  for (const Case& c : cases) {
+    const StartPage page = BuildStartPage(folder, c.value);
+    EXPECT_EQ(page.url, BuildStartPageUrl(folder, c.value)) << c.value;
+    EXPECT_EQ(page.localPath, c.localPath ? localFolder + c.localPath : "") << c.value;
+    EXPECT_EQ(page.fileType, c.fileType) << c.value;
+    EXPECT_EQ(page.hasQueryOrFragment, c.hasQueryOrFragment) << c.value;
+    EXPECT_EQ(page.iri, UrlToIri(page.url)) << c.value;
+  }
+}
+
+TEST(StartPage, IriWritesOnlyEscapedCharactersBeyondAsciiAsThemselves) {
+  struct Case {
+    const char* url;
+    const char* iri;
+  };
+  const Case cases[] = {
+      {"file:///D:/%C3%84rger.htm", "file:///D:/\xC3\x84rger.htm"},
+      {"file:///a%20b%23c%25d.htm", "file:///a%20b%23c%25d.htm"},  // ASCII escapes stay
+      {"file:///%F0%9F%98%80?q=%E2%82%AC#%C3%BC", "file:///\xF0\x9F\x98\x80?q=\xE2\x82\xAC#\xC3\xBC"},
+      {"file:///%E4.htm", "file:///%E4.htm"},              // not UTF-8: as it was
+      {"file:///%E4%C3%84.htm", "file:///%E4\xC3\x84.htm"},  // the valid part after it is
+      {"file:///%ED%A0%80.htm", "file:///%ED%A0%80.htm"},  // an encoded surrogate is no character
+      {"file:///%C3", "file:///%C3"},
+      {"file:///%c3%a4", "file:///\xC3\xA4"},
+      {"file:///%zz%4", "file:///%zz%4"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UrlToIri(c.url), c.iri) << c.url;
+}
+
 // The program started by a relative path from a working folder reached through
 // a symbolic link: the URL names the folder the hand-off files were written in.
 TEST(StartPageUrl, RelativeFoldersAreTakenFromThePhysicalWorkingFolder) {

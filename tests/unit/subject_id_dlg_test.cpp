@@ -6,6 +6,7 @@
 
 #include "framework/scripted/scripted_backend.h"
 #include "resource.h"
+#include "resources.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct DialogRun {
 
 DialogRun ShowDialog(std::function<void(ScriptedDialog&)> user) {
   struct Host : CWinApp {
+    Host() : CWinApp(LauncherResources()) {}
     DialogRun run;
     bool InitInstance() override {
       CSubjectIdDlg dlg;
@@ -51,8 +53,8 @@ TEST(SubjectIdDialog, OpensEmptyWithFocusOnOkAndTheFieldLimited) {
     EXPECT_EQ(dialog.FocusedItem(), IDOK);
     EXPECT_EQ(dialog.ItemText(IDC_SUBJECT_ID), "");
     EXPECT_EQ(dialog.Limit(IDC_SUBJECT_ID), 50);
-    EXPECT_EQ(dialog.Icon(true), fw::FindIcon(IDR_MAINFRAME));
-    EXPECT_EQ(dialog.Icon(false), fw::FindIcon(IDR_MAINFRAME));
+    EXPECT_EQ(dialog.Icon(true), LauncherResources().FindIcon(IDR_MAINFRAME));
+    EXPECT_EQ(dialog.Icon(false), LauncherResources().FindIcon(IDR_MAINFRAME));
     looked = true;
     dialog.Press(IDOK);  // Enter at once
   });

@@ -23,6 +23,7 @@
 
 #include "framework/dialog_template.h"
 #include "resource.h"
+#include "resources.h"
 #include "xpm_image.h"
 
 namespace {
@@ -289,7 +290,7 @@ void CheckIconImage(const PeFile& program, std::uint32_t number, const resources
 
 void CheckIcon(const PeFile& program, int id) {
   const std::string name = "icon " + std::to_string(id);
-  const fw::IconResource* icon = fw::FindIcon(id);
+  const fw::IconResource* icon = LauncherResources().FindIcon(id);
   const std::optional<Bytes> group = program.Resource(kRtGroupIcon, static_cast<std::uint32_t>(id));
   if (!group) return Fail(name + " is not in the program");
   Check(name + " is an icon group", 1U, group->U16(2));
@@ -412,7 +413,7 @@ int main(int argc, char** argv) {
   try {
     const PeFile program(argv[2]);
     if (check == "dialog") {
-      for (const int id : kDialogs) CheckDialog(program, *fw::FindDialogTemplate(id));
+      for (const int id : kDialogs) CheckDialog(program, *LauncherResources().FindDialogTemplate(id));
     } else if (check == "icon") {
       for (const int id : kIcons) CheckIcon(program, id);
     } else if (check == "version") {

@@ -15,7 +15,7 @@
 #include "framework/scripted/scripted_backend.h"
 #include "open_command_cases.h"
 #include "resource.h"
-#include "study_data/open_command.h"
+#include "framework/open_command.h"
 #include "study_data/platform.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
@@ -101,7 +101,7 @@ std::wstring Utf16(const std::string& text) {
 // Each command line split as the program it starts splits it.
 TEST(WindowsOpenCommand, TheProgramFindsTheUrlAsOneArgumentExactlyAsGiven) {
   for (const test_support::OpenCommandCase& c : test_support::kOpenCommandCases) {
-    const std::wstring commandLine = Utf16(study_data::OpenCommandLine(c.command, c.url));
+    const std::wstring commandLine = Utf16(fw::OpenCommandLine(c.command, c.url));
     int count = 0;
     wchar_t** split = CommandLineToArgvW(commandLine.c_str(), &count);
     ASSERT_NE(split, nullptr) << c.what;

@@ -12,6 +12,7 @@
 
 #include "framework/win32/modal_dialog.h"
 #include "resource.h"
+#include "resources.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ class Events final : public fw::DialogEvents {
   HWND m_hwnd = nullptr;
 };
 
-int ShowDialog(Events& events) { return fw::RunModalDialog(*fw::FindDialogTemplate(IDD_SUBJECT_ID), events); }
+int ShowDialog(Events& events) { return fw::RunModalDialog(*LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID), events); }
 
 std::wstring WindowText(HWND window) {
   wchar_t text[256] = L"";
@@ -74,7 +75,7 @@ SIZE IconSize(HICON icon) {
 }
 
 TEST(Win32Dialog, RunsTheDialogResourceLaidOutAsTheTemplate) {
-  const fw::DialogTemplate& dialog = *fw::FindDialogTemplate(IDD_SUBJECT_ID);
+  const fw::DialogTemplate& dialog = *LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID);
   Events events;
   events.onShown = [&](NativeDialog& window, HWND hwnd) {
     EXPECT_EQ(WindowText(hwnd), L"Subject ID");
@@ -219,8 +220,8 @@ TEST(Win32Dialog, TypingAndPastingStopAtTheLimitInWholeCharacters) {
 TEST(Win32Dialog, ShowsTheIconsOfTheIconResource) {
   Events events;
   events.onInit = [&](NativeDialog& window, HWND) {
-    window.SetIcon(fw::FindIcon(IDR_MAINFRAME), true);
-    window.SetIcon(fw::FindIcon(IDR_MAINFRAME), false);
+    window.SetIcon(LauncherResources().FindIcon(IDR_MAINFRAME), true);
+    window.SetIcon(LauncherResources().FindIcon(IDR_MAINFRAME), false);
   };
   events.onShown = [&](NativeDialog& window, HWND hwnd) {
     const auto large = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0));

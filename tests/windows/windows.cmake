@@ -18,15 +18,15 @@ else()
   set(wine_loader /usr/lib/wine/wine)
 endif()
 # The test command probes once and says; a build of its own probes here.
-if(NOT DEFINED WINDOWS_SUITES_UNDER_WINE)
+if(NOT DEFINED STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE)
   execute_process(COMMAND ${wine_loader} --version RESULT_VARIABLE wine_status OUTPUT_QUIET ERROR_QUIET)
   if(wine_status EQUAL 0)
-    set(WINDOWS_SUITES_UNDER_WINE ON)
+    set(STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE ON)
   else()
-    set(WINDOWS_SUITES_UNDER_WINE OFF)
+    set(STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE OFF)
   endif()
 endif()
-if(NOT WINDOWS_SUITES_UNDER_WINE)
+if(NOT STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE)
   message(STATUS "${wine_loader} cannot run on this machine: ${WINE_ARCH} programs are only read, not run")
 endif()
 
@@ -40,21 +40,17 @@ foreach(check IN ITEMS dialog icon version program)
     COMMAND ${program_check} ${check} $<TARGET_FILE:study-launcher> ${WINE_ARCH} ${PROJECT_VERSION})
 endforeach()
 
-if(NOT WINDOWS_SUITES_UNDER_WINE)
+if(NOT STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE)
   add_test(NAME ${WINE_ARCH}.suites_under_wine
     COMMAND sh -c "echo 'Wine cannot run ${WINE_ARCH} programs here (${wine_loader}; for 32-bit programs, see what tests/windows/with-32-bit.sh --check says): the unit tests and the end-to-end runs of this build did not run.'; exit 77")
   set_tests_properties(${WINE_ARCH}.suites_under_wine PROPERTIES SKIP_RETURN_CODE 77)
   return()
 endif()
 
-# GoogleTest from the sources Debian ships, built like the tests, without the
-# project's warning flags, which are not its own.
-get_directory_property(project_compile_options COMPILE_OPTIONS)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+# GoogleTest from the sources Debian ships, built like the tests.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-set_directory_properties(PROPERTIES COMPILE_OPTIONS "${project_compile_options}")
 
 # Every test program built here runs under Wine, in one prefix per
 # architecture that all tests share; listing a program's tests runs it too,
@@ -74,9 +70,8 @@ set(wine_discovery_timeout 60)
 
 # What only Windows has: backslashes, ".\", the code page, text from Windows editors.
 add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
-link_launcher(windows_unit_tests scripted)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
-target_link_libraries(windows_unit_tests PRIVATE GTest::gtest_main shell32)
+target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted GTest::gtest_main shell32 study_launcher_warnings)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
 # The same suite on lab machines whose system code page is not the Western
 # one, each with the user's formats unlike it, as Windows keeps the two apart.
@@ -97,8 +92,7 @@ endforeach()
 set_source_files_properties(${TABLE_RESOURCES_RC} PROPERTIES GENERATED TRUE)
 add_executable(win32_dialog_tests windows/win32_dialog_test.cpp ${TABLE_RESOURCES_RC})
 add_dependencies(win32_dialog_tests table_resources)
-link_launcher(win32_dialog_tests win32)
-target_link_libraries(win32_dialog_tests PRIVATE GTest::gtest_main)
+target_link_libraries(win32_dialog_tests PRIVATE launcher_resources framework_win32_library GTest::gtest_main study_launcher_warnings)
 target_compile_definitions(win32_dialog_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 gtest_discover_tests(win32_dialog_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
 
@@ -108,11 +102,12 @@ add_executable(start_as windows/start_as.cpp)
 target_include_directories(start_as PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(start_as PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(start_as PRIVATE -municode)
+target_link_libraries(start_as PRIVATE study_launcher_warnings)
 # A browser that writes down the arguments it finds in its command line.
 add_executable(argument_recorder windows/argument_recorder.cpp)
 target_compile_definitions(argument_recorder PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_options(argument_recorder PRIVATE -municode)
-target_link_libraries(argument_recorder PRIVATE shell32)
+target_link_libraries(argument_recorder PRIVATE shell32 study_launcher_warnings)
 # The scenarios both systems share, and Windows's own.
 foreach(scenarios IN ITEMS e2e/shared_scenarios.sh windows/e2e/scenarios.sh)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${scenarios})

@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "chooser_patterns.h"
 #include "framework/backend.h"
 #include "gtk_handles.h"
@@ -17,7 +15,7 @@ std::string StartingFolder(const std::string& initialFolder) {
 
 FileChoice ChooseFile(const FileChooserRequest& request) {
   if (!gtk::HaveDisplay()) {
-    std::fputs("No display to show the file chooser on; name the settings file on the command line.\n", stderr);
+    SetError("No display to show the file chooser on; name the settings file on the command line.");
     return {Outcome::Error, {}};
   }
   gtk::GObjectRef<GtkFileChooserNative> chooser(

@@ -1,7 +1,6 @@
 #include "modal_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace fw {
@@ -222,7 +221,7 @@ void ModalDialog::OnClicked(GtkButton* button, gpointer self) {
 
 int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   if (!gtk::HaveDisplay()) {
-    std::fprintf(stderr, "No display to show the \"%s\" dialog on.\n", dialog.caption);
+    SetError(std::string("No display to show the \"") + dialog.caption + "\" dialog on.");
     return -1;
   }
   gtk::ModalDialog window(dialog, events);

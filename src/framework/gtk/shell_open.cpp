@@ -1,7 +1,6 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -15,9 +14,6 @@ namespace {
 // The longest the launcher waits on the session bus: once to learn whether a
 // bus answers, once more to hand the page on.
 constexpr gint64 kBusWait = 3 * G_USEC_PER_SEC;
-
-// Programs that take a URL whole when the page's own program does not.
-constexpr std::array<const char*, 2> kBrowserSchemes = {"https", "http"};
 
 constexpr char kBusAddressVariable[] = "DBUS_SESSION_BUS_ADDRESS";
 
@@ -107,17 +103,10 @@ class LaunchContext {
   gtk::GObjectRef<GAppLaunchContext> m_context;
 };
 
-// The file a file URI names: everything before its query and fragment.
-std::string LocalPath(const std::string& uri) {
-  const std::string file = uri.substr(0, uri.find_first_of("?#"));
-  gtk::GlibText path(g_filename_from_uri(file.c_str(), nullptr, nullptr));
-  return path ? path.get() : std::string();
-}
-
 // The desktop's program for a file URL, chosen as GIO chooses it: the one for
 // the URL's scheme first, then the one for the file's content type. A page
 // that does not exist is still given to the program its name implies.
-GAppInfo* ProgramForPage(const std::string& path) {
+GAppInfo* ProgramForFile(const std::string& path) {
   if (GAppInfo* program = g_app_info_get_default_for_uri_scheme("file")) return program;
   gtk::GObjectRef<GFile> file(g_file_new_for_path(path.c_str()));
   gtk::GObjectRef<GFileInfo> info(
@@ -149,21 +138,6 @@ bool CommandLineTakesUrls(GAppInfo* program) {
     if (code[1] == 'u' || code[1] == 'U') return true;
   }
   return false;
-}
-
-bool TakesUrlsWhole(GAppInfo* program, Bus bus) {
-  return program && (StartedOverBus(program, bus) || CommandLineTakesUrls(program));
-}
-
-// A URL with a query or fragment goes to the page's program if it takes it
-// whole, else to the web browser; none at all if no program takes it whole.
-GAppInfo* ProgramTakingUrls(gtk::GObjectRef<GAppInfo> page, Bus bus) {
-  if (TakesUrlsWhole(page.get(), bus)) return page.release();
-  for (const char* scheme : kBrowserSchemes) {
-    gtk::GObjectRef<GAppInfo> browser(g_app_info_get_default_for_uri_scheme(scheme));
-    if (TakesUrlsWhole(browser.get(), bus)) return browser.release();
-  }
-  return nullptr;
 }
 
 // For %u, GLib hands over the local path a file URL maps to, unless the entry
@@ -268,26 +242,66 @@ Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* con
   return handedOn ? Outcome::Okay : Outcome::Error;
 }
 
+// A desktop entry; handed a URL whole, GLib is kept from turning it into a file name.
+class DesktopEntry final : public DesktopProgram {
+ public:
+  DesktopEntry(GAppInfo* program, Bus bus) : m_program(program), m_bus(bus) {}
+
+  bool TakesUrlsWhole() const override {
+    return StartedOverBus(m_program.get(), m_bus) || CommandLineTakesUrls(m_program.get());
+  }
+
+  Outcome Start(const std::string& url) override {
+    const bool overBus = StartedOverBus(m_program.get(), m_bus);
+    const LaunchContext context(m_bus);
+    if (overBus) return Launch(m_program.get(), url, context.get(), true);
+    const UrlWithoutLocalPath whole(url);
+    if (!whole.Registered()) return Outcome::Error;
+    return Launch(m_program.get(), url, context.get(), false);
+  }
+
+ private:
+  gtk::GObjectRef<GAppInfo> m_program;
+  Bus m_bus;
+};
+
+std::unique_ptr<DesktopProgram> EntryOrNull(GAppInfo* program, Bus bus) {
+  if (!program) return nullptr;
+  return std::make_unique<DesktopEntry>(program, bus);
+}
+
+// The desktop as GIO presents it; whether a session bus answers is asked once.
+class GioDesktop final : public Desktop {
+ public:
+  GioDesktop() : m_bus(ProbeSessionBus()) {}
+
+  // As `gio open` hands a page over: to the program for the page, the URL
+  // as GLib passes it on to the entry.
+  Outcome OpenPlain(const PageToOpen& page) override {
+    gtk::GObjectRef<GAppInfo> program(ProgramForFile(page.localPath));
+    if (!program) return Outcome::Error;
+    const bool overBus = StartedOverBus(program.get(), m_bus);
+    const LaunchContext context(m_bus);
+    return Launch(program.get(), page.url, context.get(), overBus);
+  }
+
+  std::unique_ptr<DesktopProgram> ProgramForPage(const PageToOpen& page) override {
+    return EntryOrNull(ProgramForFile(page.localPath), m_bus);
+  }
+
+  std::unique_ptr<DesktopProgram> ProgramForScheme(const std::string& scheme) override {
+    return EntryOrNull(g_app_info_get_default_for_uri_scheme(scheme.c_str()), m_bus);
+  }
+
+ private:
+  Bus m_bus;
+};
+
 }  // namespace
 
-// A URL with neither query nor fragment goes to the desktop's program for the
-// page as `gio open` hands it over; one with either goes, whole, to a program
-// that takes URLs, and to none if no program does.
-Outcome OpenWithShell(const std::string& verb, const std::string& url) {
-  if (verb != "open") return Outcome::Error;
-  const std::string path = LocalPath(url);
-  if (path.empty()) return Outcome::Error;
-  const Bus bus = ProbeSessionBus();
-  gtk::GObjectRef<GAppInfo> page(ProgramForPage(path));
-  const bool plain = url.find_first_of("?#") == std::string::npos;
-  gtk::GObjectRef<GAppInfo> program(plain ? page.release() : ProgramTakingUrls(std::move(page), bus));
-  if (!program) return Outcome::Error;
-  const bool overBus = StartedOverBus(program.get(), bus);
-  const LaunchContext context(bus);
-  if (plain || overBus) return Launch(program.get(), url, context.get(), overBus);
-  const UrlWithoutLocalPath whole(url);
-  if (!whole.Registered()) return Outcome::Error;
-  return Launch(program.get(), url, context.get(), false);
+std::unique_ptr<Desktop> DesktopFor(const std::string& verb) {
+  if (verb != "open") return nullptr;
+  return std::make_unique<GioDesktop>();
 }
 
 }  // namespace fw

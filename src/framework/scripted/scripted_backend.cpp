@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "framework/utf8.h"
+#include "text/unicode.h"
 
 namespace fw::scripted {
 
@@ -34,9 +34,9 @@ void ScriptedDialog::Type(int id, const std::string& text) {
     current += text;
     return;
   }
-  const std::size_t used = utf8::CharacterCount(current);
+  const std::size_t used = unicode::CharacterCount(current);
   const std::size_t room = used >= static_cast<std::size_t>(limit) ? 0 : static_cast<std::size_t>(limit) - used;
-  current += utf8::FirstCharacters(text, room);
+  current += unicode::FirstCharacters(text, room);
 }
 
 void ScriptedDialog::Press(int id) {
@@ -75,6 +75,7 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   if (session.chooserAnswers.empty()) throw std::logic_error("the script has no answer for the file chooser");
   FileChoice answer = session.chooserAnswers.front();
   session.chooserAnswers.pop_front();
+  if (answer.outcome == Outcome::Error) SetError(session.failureText);
   return answer;
 }
 
@@ -86,7 +87,10 @@ void ShowMessageBox(const std::string& text, const std::string& caption, Message
 
 int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   scripted::Session& session = CurrentSession();
-  if (session.dialogsCannotShow) return -1;
+  if (session.dialogsCannotShow) {
+    SetError(session.failureText);
+    return -1;
+  }
   session.dialogsShown.push_back(dialog.id);
   scripted::ScriptedDialog window(dialog);
   window.Open(events);
@@ -95,9 +99,47 @@ int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   return window.Result();
 }
 
-Outcome OpenWithShell(const std::string& verb, const std::string& file) {
-  CurrentSession().shellOpens.push_back({verb, file});
-  return CurrentSession().shellAnswer;
-}
+namespace {
+
+class ScriptedProgram final : public DesktopProgram {
+ public:
+  ScriptedProgram(std::string verb, std::string name, bool takesUrlsWhole)
+      : m_verb(std::move(verb)), m_name(std::move(name)), m_takesUrlsWhole(takesUrlsWhole) {}
+
+  bool TakesUrlsWhole() const override { return m_takesUrlsWhole; }
+  Outcome Start(const std::string& url) override {
+    CurrentSession().shellOpens.push_back({m_verb, url, m_name});
+    return CurrentSession().shellAnswer;
+  }
+
+ private:
+  std::string m_verb, m_name;
+  bool m_takesUrlsWhole;
+};
+
+class ScriptedDesktop final : public Desktop {
+ public:
+  explicit ScriptedDesktop(std::string verb) : m_verb(std::move(verb)) {}
+
+  Outcome OpenPlain(const PageToOpen& page) override {
+    CurrentSession().shellOpens.push_back({m_verb, page.url, {}});
+    return CurrentSession().shellAnswer;
+  }
+  std::unique_ptr<DesktopProgram> ProgramForPage(const PageToOpen& page) override { return Program(page.fileType); }
+  std::unique_ptr<DesktopProgram> ProgramForScheme(const std::string& scheme) override { return Program(scheme); }
+
+ private:
+  std::unique_ptr<DesktopProgram> Program(const std::string& name) const {
+    const auto found = CurrentSession().programs.find(name);
+    if (found == CurrentSession().programs.end()) return nullptr;
+    return std::make_unique<ScriptedProgram>(m_verb, name, found->second);
+  }
+
+  std::string m_verb;
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> DesktopFor(const std::string& verb) { return std::make_unique<ScriptedDesktop>(verb); }
 
 }  // namespace fw

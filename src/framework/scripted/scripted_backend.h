@@ -61,6 +61,7 @@ struct MessageBoxShown {
 struct ShellOpen {
   std::string verb;
   std::string file;
+  std::string program;  // the type or scheme of the program started; empty when the desktop opened the page
 };
 
 // The script for one run and everything the run asked of the platform.
@@ -68,8 +69,10 @@ struct Session {
   std::deque<FileChoice> chooserAnswers;                     // a run that asks for more fails the test
   std::function<void(ScriptedDialog&)> dialogUser;           // acts in every dialog shown
   bool dialogsCannotShow = false;                            // as with no display to show them on
+  std::string failureText = "what the backend says went wrong";  // when a chooser or dialog fails
   std::function<void(const MessageBoxShown&)> onMessageBox;  // sees the world as the box shows
-  Outcome shellAnswer = Outcome::Okay;                       // Error: no program takes the page
+  Outcome shellAnswer = Outcome::Okay;                       // Error: the page or program could not be opened
+  std::map<std::string, bool> programs;  // by file type or URL scheme: whether the program takes URLs whole
 
   int controlLookCalls = 0;
   std::vector<FileChooserRequest> chooserRequests;

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "wide_text.h"
+#include "text/unicode.h"
 #include "windows_api.h"
 
 namespace fw {
@@ -43,12 +43,12 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   // Name and pattern pairs, each ending in a zero, and one more zero at the end.
   std::wstring filters;
   for (const FileFilter& filter : request.filters) {
-    filters += win32::Wide(filter.name) + L'\0';
-    filters += win32::Wide(filter.pattern) + L'\0';
+    filters += unicode::Utf16(filter.name) + L'\0';
+    filters += unicode::Utf16(filter.pattern) + L'\0';
   }
   filters += L'\0';
-  const std::wstring title = win32::Wide(request.title);
-  const std::wstring initialFolder = win32::Wide(request.initialFolder);
+  const std::wstring title = unicode::Utf16(request.title);
+  const std::wstring initialFolder = unicode::Utf16(request.initialFolder);
 
   std::wstring path(kPathBuffer, L'\0');
   OPENFILENAMEW chooser{};
@@ -64,10 +64,10 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   chooser.Flags = OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
 
   const WorkingFolderScope workingFolder;
-  if (GetOpenFileNameW(&chooser)) return {Outcome::Okay, win32::Utf8(path.c_str())};
+  if (GetOpenFileNameW(&chooser)) return {Outcome::Okay, unicode::Utf8(path.c_str())};
   const DWORD error = CommDlgExtendedError();
   if (error == 0) return {Outcome::Cancel, {}};  // closed
-  ShowMessageBox(ChooserFailure(error), request.title);
+  SetError(ChooserFailure(error));
   return {Outcome::Error, {}};
 }
 

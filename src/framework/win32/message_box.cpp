@@ -1,12 +1,12 @@
 #include "modal_dialog.h"
-#include "wide_text.h"
+#include "text/unicode.h"
 
 namespace fw {
 
 void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon, NativeDialog* owner) {
   auto* ownerDialog = dynamic_cast<win32::ModalDialog*>(owner);
   const UINT type = MB_OK | (icon == MessageIcon::Exclamation ? MB_ICONEXCLAMATION : 0);
-  MessageBoxW(ownerDialog ? ownerDialog->Window() : nullptr, win32::Wide(text).c_str(), win32::Wide(caption).c_str(),
+  MessageBoxW(ownerDialog ? ownerDialog->Window() : nullptr, unicode::Utf16(text).c_str(), unicode::Utf16(caption).c_str(),
               type);
 }
 

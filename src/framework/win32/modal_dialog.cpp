@@ -1,9 +1,10 @@
 #include "modal_dialog.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
-#include "wide_text.h"
+#include "text/unicode.h"
 
 namespace fw {
 namespace win32 {
@@ -11,26 +12,12 @@ namespace {
 
 HINSTANCE ProgramModule() { return GetModuleHandleW(nullptr); }
 
-struct IconSearch {
-  fw::HICON icon;
-  int number;
-};
-
-BOOL CALLBACK CheckIconResource(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR search) {
-  auto* wanted = reinterpret_cast<IconSearch*>(search);
-  if (!IS_INTRESOURCE(name)) return TRUE;
-  const int number = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
-  if (FindIcon(number) != wanted->icon) return TRUE;
-  wanted->number = number;
-  return FALSE;
-}
-
-// The number of the icon resource that the program's table hands out as
-// icon: the table and the compiled resources share their numbers.
+// The number of the program's icon resource for an icon of its table, or 0
+// when the program has none of that number: the table and the compiled
+// resources share their numbers.
 int IconResourceNumber(fw::HICON icon) {
-  IconSearch search{icon, 0};
-  EnumResourceNamesW(ProgramModule(), RT_GROUP_ICON, CheckIconResource, reinterpret_cast<LONG_PTR>(&search));
-  return search.number;
+  if (!icon || !FindResourceW(ProgramModule(), MAKEINTRESOURCEW(icon->id), RT_GROUP_ICON)) return 0;
+  return icon->id;
 }
 
 std::wstring TextOf(HWND window) {
@@ -169,10 +156,10 @@ void ModalDialog::Command(int id) {
 
 std::string ModalDialog::ItemText(int id) const {
   const HWND item = GetDlgItem(m_window, id);
-  return item ? Utf8(TextOf(item)) : std::string();
+  return item ? unicode::Utf8(TextOf(item)) : std::string();
 }
 
-void ModalDialog::SetItemText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, Wide(text).c_str()); }
+void ModalDialog::SetItemText(int id, const std::string& text) { SetDlgItemTextW(m_window, id, unicode::Utf16(text).c_str()); }
 
 // The system's limit counts UTF-16 units: it is set to the most that maxChars
 // characters take, and the field's own procedure counts characters.
@@ -191,7 +178,7 @@ void ModalDialog::FocusItem(int id) {
 
 // Each size from its own image of the icon resource, rather than one scaled.
 void ModalDialog::SetIcon(fw::HICON icon, bool large) {
-  const int number = icon ? IconResourceNumber(icon) : 0;
+  const int number = IconResourceNumber(icon);
   if (number == 0) return;
   const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
   IconHandle& held = large ? m_largeIcon : m_smallIcon;
@@ -209,7 +196,14 @@ void ModalDialog::End(int result) {
 
 int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   win32::ModalDialog window(events);
-  return window.Run(dialog.id);
+  const int result = window.Run(dialog.id);
+  if (result == -1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "The \"%s\" dialog could not be made (error %lu).", dialog.caption,
+                  static_cast<unsigned long>(GetLastError()));
+    SetError(text);
+  }
+  return result;
 }
 
 }  // namespace fw

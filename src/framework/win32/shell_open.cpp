@@ -1,5 +1,5 @@
-#include "study_data/open_command.h"
-#include "wide_text.h"
+#include "framework/open_command.h"
+#include "text/unicode.h"
 #include "win32_handles.h"
 #include "windows_api.h"
 
@@ -20,38 +20,6 @@ class ComScope {
   bool m_initialised;
 };
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The shell reads each escape in a file URL as one character of its own, so
-// an escaped UTF-8 sequence would name other letters. It reads characters
-// beyond ASCII as themselves, so those sequences go to it unescaped; every
-// other escape (a blank, "#", "%") stays as it is.
-std::string ForTheShell(const std::string& url) {
-  std::string out;
-  for (std::size_t at = 0; at < url.size();) {
-    std::string bytes;
-    std::size_t end = at;
-    while (end + 2 < url.size() && url[end] == '%' && HexValue(url[end + 1]) >= 8 && HexValue(url[end + 2]) >= 0) {
-      bytes += static_cast<char>(HexValue(url[end + 1]) * 16 + HexValue(url[end + 2]));
-      end += 3;
-    }
-    const bool utf8 = !bytes.empty() && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                                            static_cast<int>(bytes.size()), nullptr, 0) > 0;
-    if (utf8) {
-      out += bytes;
-      at = end;
-    } else {
-      out += url[at++];
-    }
-  }
-  return out;
-}
-
 // A command stored as REG_EXPAND_SZ ("%ProgramFiles%\...") may come back as
 // stored, variables and all. "%1" and the like name no variable and stay.
 std::wstring Expanded(const std::wstring& command) {
@@ -63,7 +31,7 @@ std::wstring Expanded(const std::wstring& command) {
   return expanded;
 }
 
-// The open command of a file type (".htm") or URL scheme ("https"), as the
+// The open command of a file type (".htm") or URL scheme, as the
 // user chose it, its variables expanded; empty when there is none.
 std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
   const auto query = [&](wchar_t* out, DWORD* length) {
@@ -78,7 +46,7 @@ std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
 }
 
 // Starts the command line as the shell would, splitting it as Windows does.
-Outcome Start(std::wstring commandLine) {
+Outcome StartCommandLine(std::wstring commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
@@ -88,42 +56,61 @@ Outcome Start(std::wstring commandLine) {
   return Outcome::Okay;
 }
 
-// The shell turns a file URL into a file name and drops its query and
-// fragment, so such a URL goes to the program that opens the page's type
-// (or web addresses) as its argument. The path is escaped: the first "?" or
-// "#" starts the query or fragment.
-Outcome OpenWithQuery(const std::wstring& verb, const std::string& url, std::size_t pathEnd) {
-  const std::string path = url.substr(0, pathEnd);
-  const std::size_t dot = path.rfind('.');
-  const bool typed = dot != std::string::npos && path.find('/', dot) == std::string::npos;
-  const std::wstring pageType = typed ? win32::Wide(ForTheShell(path.substr(dot))) : L"";
-  for (const std::wstring& type : {pageType, std::wstring(L"https"), std::wstring(L"http")}) {
-    const std::wstring command = type.empty() ? L"" : OpenCommand(verb, type);
-    if (!command.empty()) return Start(win32::Wide(study_data::OpenCommandLine(win32::Utf8(command), url)));
+// A program by its open command, which the launcher completes with the URL
+// itself: the shell would turn a file URL into a file name and drop its
+// query and fragment.
+class ProgramByCommand final : public DesktopProgram {
+ public:
+  explicit ProgramByCommand(std::wstring command) : m_command(std::move(command)) {}
+
+  bool TakesUrlsWhole() const override { return true; }
+  Outcome Start(const std::string& url) override {
+    return StartCommandLine(unicode::Utf16(OpenCommandLine(unicode::Utf8(m_command), url)));
   }
-  return Outcome::Error;
-}
+
+ private:
+  std::wstring m_command;
+};
+
+class Shell final : public Desktop {
+ public:
+  explicit Shell(const std::string& verb) : m_verb(unicode::Utf16(verb)) {}
+
+  Outcome OpenPlain(const PageToOpen& page) override {
+    const std::wstring file = unicode::Utf16(page.iri);
+    SHELLEXECUTEINFOW request{};
+    request.cbSize = sizeof request;
+    // The shell shows no box of its own: the launcher reports a failure itself.
+    // The call returns once the request is handed on, since the program ends
+    // right after; the opened program is not waited for.
+    request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    request.lpVerb = m_verb.c_str();
+    request.lpFile = file.c_str();
+    request.lpParameters = nullptr;
+    request.lpDirectory = nullptr;
+    request.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&request) ? Outcome::Okay : Outcome::Error;
+  }
+
+  std::unique_ptr<DesktopProgram> ProgramForPage(const PageToOpen& page) override {
+    return page.fileType.empty() ? nullptr : ProgramFor(page.fileType);
+  }
+
+  std::unique_ptr<DesktopProgram> ProgramForScheme(const std::string& scheme) override { return ProgramFor(scheme); }
+
+ private:
+  std::unique_ptr<DesktopProgram> ProgramFor(const std::string& type) const {
+    std::wstring command = OpenCommand(m_verb, unicode::Utf16(type));
+    if (command.empty()) return nullptr;
+    return std::make_unique<ProgramByCommand>(std::move(command));
+  }
+
+  const ComScope m_com;
+  std::wstring m_verb;
+};
 
 }  // namespace
 
-Outcome OpenWithShell(const std::string& verb, const std::string& file) {
-  const ComScope com;
-  const std::wstring wideVerb = win32::Wide(verb);
-  const std::size_t pathEnd = file.find_first_of("?#");
-  if (pathEnd != std::string::npos) return OpenWithQuery(wideVerb, file, pathEnd);
-  const std::wstring wideFile = win32::Wide(ForTheShell(file));
-  SHELLEXECUTEINFOW request{};
-  request.cbSize = sizeof request;
-  // The shell shows no box of its own: the launcher reports a failure itself.
-  // The call returns once the request is handed on, since the program ends
-  // right after; the opened program is not waited for.
-  request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
-  request.lpVerb = wideVerb.c_str();
-  request.lpFile = wideFile.c_str();
-  request.lpParameters = nullptr;
-  request.lpDirectory = nullptr;
-  request.nShow = SW_SHOWNORMAL;
-  return ShellExecuteExW(&request) ? Outcome::Okay : Outcome::Error;
-}
+std::unique_ptr<Desktop> DesktopFor(const std::string& verb) { return std::make_unique<Shell>(verb); }
 
 }  // namespace fw

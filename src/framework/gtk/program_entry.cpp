@@ -1,4 +1,4 @@
-#include "framework.h"
+#include "framework/framework.h"
 
 // The program's one application object is a global constructed before this runs.
 int main(int argc, char** argv) {

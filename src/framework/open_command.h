@@ -1,12 +1,12 @@
 #pragma once
 
 // The command line that hands a start page to the program a system's open
-// command names, as Windows stores such commands. Pure text: the backend
+// command names, as Windows stores such commands. Pure text: the Windows backend
 // looks the command up and starts it.
 
 #include <string>
 
-namespace study_data {
+namespace fw {
 
 // The command with url in place of the file it names: "%1" and "%L" (or
 // "%l") stand for the file, and the other arguments a command may take ("%*",
@@ -17,4 +17,4 @@ namespace study_data {
 // command is a variable the system could not expand, not a placeholder.
 std::string OpenCommandLine(const std::string& command, const std::string& url);
 
-}  // namespace study_data
+}  // namespace fw

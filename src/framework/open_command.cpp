@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace study_data {
+namespace fw {
 namespace {
 
 bool IsOneOf(char c, const char* set) { return c != '\0' && std::strchr(set, c); }
@@ -62,4 +62,4 @@ std::string OpenCommandLine(const std::string& command, const std::string& url) 
   return placed ? out : out + " \"" + Quotable(url, true) + '"';
 }
 
-}  // namespace study_data
+}  // namespace fw
