@@ -7,8 +7,9 @@
 #   LINE_END, CHARSET          how the system's editors end a line, and the
 #                              system's character set (iconv's name)
 #   NAME_FIELD_KEYS            the keys that open the file chooser's name field
-#   TYPABLE_LETTERS            letters beyond ASCII that xdotool types into
-#                              the system's windows, as Subject.zv3 then holds them
+#   TYPABLE_LETTERS            an array of letters beyond ASCII that xdotool
+#                              types into the system's windows, as
+#                              Subject.zv3 then holds them
 # and defines:
 #   make_desktop               a desktop whose browser writes the URL it is
 #                              given into $RECORDED

@@ -8,7 +8,7 @@ LAUNCHER_FILE=study-launcher
 LINE_END=$'\n'
 CHARSET=UTF-8
 NAME_FIELD_KEYS=ctrl+l  # GTK's chooser takes a typed path in its location field
-TYPABLE_LETTERS=üäöé
+TYPABLE_LETTERS=(ü ä ö é)
 
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 

@@ -35,7 +35,7 @@ scenario_interactive_run_writes_both_and_opens() {
   make_study
   write_settings "$WORK/elsewhere/pilot.txt" 'start page, pilot\intro.htm'
   write_page pilot/intro.htm
-  local subject="S-42 ${TYPABLE_LETTERS:+$TYPABLE_LETTERS }\"</script>"
+  local subject="S-42 ${TYPABLE_LETTERS[0]:+${TYPABLE_LETTERS[0]} }\"</script>"
   start_launcher
   choose_file "$WORK/elsewhere/pilot.txt"
   wait_window "Subject ID" >/dev/null
@@ -73,9 +73,8 @@ scenario_chooser_starts_in_the_settings_folder() {
 # Characters, not bytes: letters of two bytes count as one each.
 scenario_field_stops_at_fifty_characters() {
   make_study
-  local digits=12345678901234567890123456789012345678901234567890 letters kept
-  letters=$(printf '%s' "$TYPABLE_LETTERS" | LC_ALL=C.UTF-8 wc -m)
-  kept=${digits:0:$((50 - letters))}$TYPABLE_LETTERS
+  local digits=12345678901234567890123456789012345678901234567890 kept
+  kept=${digits:0:$((50 - ${#TYPABLE_LETTERS[@]}))}$(printf '%s' "${TYPABLE_LETTERS[@]}")
   start_launcher
   choose_file "$WORK/elsewhere/demo.txt"
   wait_window "Subject ID" >/dev/null

@@ -20,7 +20,7 @@ CHARSET=CP1252  # the code page tests/windows/wine.sh gives Windows programs
 NAME_FIELD_KEYS=  # the name field has the focus when the chooser opens
 # Wine takes no letter outside the keyboard map from xdotool reliably, and
 # Subject.zv3 would hold it in the code page; pasted ones are tested instead.
-TYPABLE_LETTERS=
+TYPABLE_LETTERS=()
 
 source "$HERE/../../e2e/lib.sh"
 
