@@ -63,8 +63,10 @@ wait_until() {  # seconds, command...
 # that failed ends its runs' processes at once; one that passed fails if they
 # outlive the bound.
 cleanup() {
-  local status=$? step
+  local status=$? command=$BASH_COMMAND step
   set +e
+  # A command that failed ended the scenario: say which.
+  [ "$status" -eq 0 ] || [[ $command == exit* ]] || echo "FAIL: [$command] ended with status $status" >&2
   [ -z "$LAUNCHER_PID" ] || kill "$LAUNCHER_PID" 2>/dev/null
   stop_helpers
   if [ "$status" -ne 0 ] && [ -s "$WORK/stderr" ]; then
