@@ -117,8 +117,17 @@ def make_desktop(work):
     (work / "config" / "mimeapps.list").write_text(
         "[Default Applications]\ntext/html=recorder.desktop\ntext/plain=recorder.desktop\n")
     (work / "home").mkdir()
+    # No program installed on the machine takes part; of its shared data the
+    # desktop gets only what names no program.
+    system_data = work / "system-data"
+    (system_data / "glib-2.0").mkdir(parents=True)
+    (system_data / "mime").symlink_to("/usr/share/mime")
+    (system_data / "glib-2.0" / "schemas").symlink_to("/usr/share/glib-2.0/schemas")
+    (system_data / "icons").symlink_to("/usr/share/icons")
+    (work / "system-config").mkdir()
     env = dict(os.environ, HOME=str(work / "home"), XDG_CONFIG_HOME=str(work / "config"),
-               XDG_DATA_HOME=str(work / "data"), GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
+               XDG_DATA_HOME=str(work / "data"), XDG_DATA_DIRS=str(system_data),
+               XDG_CONFIG_DIRS=str(work / "system-config"), GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="1")
     return program, recorded, env
 
 

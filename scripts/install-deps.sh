@@ -11,15 +11,16 @@ packages=(
   xvfb xauth xdotool x11-apps netpbm             # real windows under test, screenshots
   shared-mime-info fonts-dejavu-core             # what a desktop has: file types, a font
   dbus-daemon python3-gi gir1.2-glib-2.0         # a handler the session bus starts
+  python3-xlib                                   # clicks a window's close box
   libglib2.0-bin                                 # gio open, which the desktop tests compare with
   nodejs                                         # runs the pages' script hand-off file
   strace                                         # fails the launcher's calls one by one
 )
 
 # The Windows programs: cross compilers, GoogleTest's sources to build for
-# Windows, Wine to run them in both sizes, and what clicks a close box there.
+# Windows, and Wine to run them in both sizes.
 if [ "${1:-}" == windows ]; then
-  packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386 python3-xlib)
+  packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386)
   packages+=(locales)  # the system code pages and user formats the Windows tests model
 fi
 
