@@ -6,7 +6,10 @@ CDialog::CDialog(int templateId, CWnd* parent) : m_pParentWnd(parent), m_nIDTemp
 int CDialog::DoModal() {
   const CWinApp* app = AfxGetApp();
   const fw::DialogTemplate* dialog = app ? app->GetResources().FindDialogTemplate(m_nIDTemplate) : nullptr;
-  if (!dialog) return -1;
+  if (!dialog) {
+    fw::SetError("The program has no dialog template " + std::to_string(m_nIDTemplate) + ".");
+    return -1;
+  }
   const int result = fw::RunModalDialog(*dialog, *this);
   m_pWindow = nullptr;
   return result;

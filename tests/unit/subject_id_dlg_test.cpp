@@ -22,9 +22,9 @@ struct DialogRun {
   Session session;
 };
 
-DialogRun ShowDialog(std::function<void(ScriptedDialog&)> user) {
+DialogRun ShowDialog(std::function<void(ScriptedDialog&)> user, const fw::Resources& resources = LauncherResources()) {
   struct Host : CWinApp {
-    Host() : CWinApp(LauncherResources()) {}
+    explicit Host(const fw::Resources& table) : CWinApp(table) {}
     DialogRun run;
     bool InitInstance() override {
       CSubjectIdDlg dlg;
@@ -32,7 +32,7 @@ DialogRun ShowDialog(std::function<void(ScriptedDialog&)> user) {
       run.subjectId = dlg.m_strSubjectId;
       return false;
     }
-  } host;
+  } host(resources);
   CurrentSession() = Session{};
   CurrentSession().dialogUser = std::move(user);
   RunApp(host, {"/opt/lab/study-launcher.exe"});
@@ -107,6 +107,17 @@ TEST(SubjectIdDialog, CancelKeepsTheIdentifierEmpty) {
   });
   EXPECT_EQ(run.result, IDCANCEL);
   EXPECT_EQ(run.subjectId, "");
+}
+
+// A program whose resources lack the template shows no dialog, and says why
+// for whoever reports the failure.
+TEST(SubjectIdDialog, WithoutItsTemplateIsNotShownAndSaysWhy) {
+  fw::Resources withoutDialogs = LauncherResources();
+  withoutDialogs.dialogs.clear();
+  const DialogRun run = ShowDialog([](ScriptedDialog&) { ADD_FAILURE() << "a dialog was shown"; }, withoutDialogs);
+  EXPECT_EQ(run.result, -1);
+  EXPECT_TRUE(run.session.dialogsShown.empty());
+  EXPECT_EQ(fw::GetError(), "The program has no dialog template " + std::to_string(IDD_SUBJECT_ID) + ".");
 }
 
 }  // namespace
