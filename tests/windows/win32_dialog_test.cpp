@@ -74,6 +74,17 @@ SIZE IconSize(HICON icon) {
   return {bitmap.bmWidth, bitmap.bmHeight};
 }
 
+// A template the program's resources lack makes no window; the backend says
+// why for the box that reports it, and shows nothing itself.
+TEST(Win32Dialog, ADialogThatCannotBeMadeSaysWhy) {
+  fw::DialogTemplate missing = *LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID);
+  missing.id = 9999;
+  Events events;
+  EXPECT_EQ(fw::RunModalDialog(missing, events), -1);
+  EXPECT_TRUE(events.commands.empty());
+  EXPECT_EQ(fw::GetError().rfind("The \"Subject ID\" dialog could not be made (error ", 0), 0U) << fw::GetError();
+}
+
 TEST(Win32Dialog, RunsTheDialogResourceLaidOutAsTheTemplate) {
   const fw::DialogTemplate& dialog = *LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID);
   Events events;
