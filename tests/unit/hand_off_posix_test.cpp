@@ -149,18 +149,6 @@ TEST(HandOffFileOnLinux, KeepsTheFilesModeWhateverTheUmask) {
   }
 }
 
-// Every name of a file with several shows the new text.
-TEST(HandOffFileOnLinux, WritesAFileWithSeveralNamesUnderEveryName) {
-  TempFolder folder;
-  const fs::path path = folder.Path() / "Settings.zv3";
-  WriteFile(path, "earlier.txt");
-  fs::create_hard_link(path, folder.Path() / "last-settings");
-
-  ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
-  EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), "pilot.txt");
-  EXPECT_EQ(fs::hard_link_count(path), 2U);
-}
-
 // Another account's run: the files keep their owner, group and mode, and a
 // folder that takes no new file still has its writable files written.
 TEST(HandOffFileOnLinux, AnotherAccountsRunKeepsOwnerGroupAndMode) {

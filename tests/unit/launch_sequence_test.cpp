@@ -74,6 +74,15 @@ class LaunchSequence : public ::testing::Test {
     EXPECT_EQ(m_exitStatus, 1) << why;
   }
 
+  void ExpectScriptFailure(const Session& run) {
+    ASSERT_EQ(run.messageBoxes.size(), 1U);
+    EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open StudyRun.js for writing: ");
+    EXPECT_EQ(run.messageBoxes[0].text, ScriptHandOffPath().string());
+    EXPECT_EQ(SettingsHandOff(), "demo.txt");
+    EXPECT_TRUE(run.shellOpens.empty());
+    EXPECT_EQ(m_exitStatus, 1);
+  }
+
   void ExpectSubjectFailure(const Session& run) {
     ASSERT_EQ(run.messageBoxes.size(), 1U);
     EXPECT_EQ(run.messageBoxes[0].text, SubjectPath().string());
@@ -383,26 +392,16 @@ TEST_F(LaunchSequence, CommandLineReportsASubjectHandOffThatCannotBeRead) {
   fs::create_directory(SettingsFolder() / "Subject.zv3");
   Session& run = RunFromCommandLine({"demo.txt"});
 
-  ASSERT_EQ(run.messageBoxes.size(), 1U);
-  EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open StudyRun.js for writing: ");
-  EXPECT_EQ(run.messageBoxes[0].text, ScriptHandOffPath().string());
+  ExpectScriptFailure(run);
   EXPECT_EQ(ScriptHandOff(), "var studyRun = {};");
-  EXPECT_EQ(SettingsHandOff(), "demo.txt");
-  EXPECT_TRUE(run.shellOpens.empty());
-  EXPECT_EQ(m_exitStatus, 1);
 }
 
 TEST_F(LaunchSequence, ReportsAScriptHandOffThatCannotBeWritten) {
   fs::create_directory(ScriptHandOffPath());
   Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "S-05");
 
-  ASSERT_EQ(run.messageBoxes.size(), 1U);
-  EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open StudyRun.js for writing: ");
-  EXPECT_EQ(run.messageBoxes[0].text, ScriptHandOffPath().string());
-  EXPECT_EQ(SettingsHandOff(), "demo.txt");
+  ExpectScriptFailure(run);
   EXPECT_EQ(SubjectHandOff(), "S-05");
-  EXPECT_TRUE(run.shellOpens.empty());
-  EXPECT_EQ(m_exitStatus, 1);
 }
 
 }  // namespace

@@ -195,6 +195,19 @@ TEST(StartPageUrl, RelativeFoldersAreTakenFromThePhysicalWorkingFolder) {
   for (const Case& c : cases) EXPECT_EQ(BuildStartPageUrl(c.folder, "x.htm"), c.url) << c.folder;
 }
 
+// Every name of a file with several shows the new text.
+TEST(HandOffFile, WritesAFileWithSeveralNamesUnderEveryName) {
+  TempFolder folder;
+  const auto path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  std::filesystem::create_hard_link(path, folder.Path() / "last-settings");
+
+  ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
+  EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), "pilot.txt");
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  EXPECT_TRUE(std::filesystem::equivalent(path, folder.Path() / "last-settings")) << "still one file";
+}
+
 TEST(HandOffFile, HoldsTheTextAloneAndReplacesWhatWasThere) {
   TempFolder folder;
   const auto path = folder.Path() / "Settings.zv3";

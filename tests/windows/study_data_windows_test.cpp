@@ -223,17 +223,6 @@ TEST(WindowsFiles, AHandOffFileKeepsTheAttributesTheLabGaveIt) {
   EXPECT_EQ(KeptAttributes(folder.Path() / "Settings.zv3"), 0U);
 }
 
-// Every name of a file with several shows the new text.
-TEST(WindowsFiles, AHandOffFileWithSeveralNamesIsWrittenUnderEveryName) {
-  TempFolder folder;
-  const fs::path path = folder.Path() / "Settings.zv3";
-  WriteFile(path, "earlier.txt");
-  fs::create_hard_link(path, folder.Path() / "last-settings");
-  ASSERT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
-  EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), "pilot.txt");
-  EXPECT_EQ(ReadFile(path), "pilot.txt");
-}
-
 // A run killed while writing leaves its new file behind; among the study's
 // files it is hidden, as a dot name hides it on Linux. A long text keeps it
 // in sight long enough to be looked at.
