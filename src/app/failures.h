@@ -3,6 +3,7 @@
 // Every failure a run reports, and the one message box each shows. The
 // README's table of messages lists the same rows, in the same order.
 
+#include <stdexcept>
 #include <string>
 
 namespace launcher {
@@ -46,11 +47,19 @@ struct Failure {
   std::string text;
 };
 
-// The box for the failure; named is what a row without fixed text shows.
-inline Failure Report(Failed failure, const std::string& named = {}) {
+// The failure's row. Evaluated while compiling, where a failure without a row
+// is an error.
+constexpr FailureMessage MessageFor(Failed failure) {
   for (const FailureMessage& message : kFailureMessages)
-    if (message.failure == failure) return {message.caption, message.text ? message.text : named};
-  return {};
+    if (message.failure == failure) return message;
+  throw std::logic_error("a failure without its row in kFailureMessages");
+}
+
+// The box for the failure; named is what a row without fixed text shows.
+template <Failed failure>
+Failure Report(const std::string& named = {}) {
+  constexpr FailureMessage message = MessageFor(failure);
+  return {message.caption, message.text ? message.text : named};
 }
 
 }  // namespace launcher

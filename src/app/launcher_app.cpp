@@ -1,5 +1,6 @@
 #include "launcher_app.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -21,29 +22,45 @@ struct Stop {
 
 const Stop kCancelled{ExitStatus::Cancelled, std::nullopt};
 
-Stop Fails(Failed failure, const std::string& named = {}) {
-  return {ExitStatus::FailureShown, launcher::Report(failure, named)};
+template <Failed failure>
+Stop Fails(const std::string& named = {}) {
+  return {ExitStatus::FailureShown, launcher::Report<failure>(named)};
 }
 
-// A step's value, or the stop the run comes to there.
-template <typename T>
-struct Step {
-  Step(T result) : value(std::move(result)) {}
-  Step(Stop end) : stop(std::move(end)) {}
+// What a step that gives nothing but its success gives.
+struct Done {};
 
-  std::optional<T> value;
-  Stop stop{ExitStatus::PageHandedOn, std::nullopt};
+// Every step of a run gives its value, or the stop the run comes to there.
+template <typename T>
+class Step {
+ public:
+  Step(T value) : m_value(std::move(value)) {}
+  Step(Stop stop) : m_stop(std::move(stop)) {}
+
+  explicit operator bool() const { return m_value.has_value(); }
+  const T& operator*() const { return *m_value; }
+  const T* operator->() const { return &*m_value; }
+  const Stop& StopsAt() const { return m_stop; }
+
+ private:
+  std::optional<T> m_value;
+  Stop m_stop{ExitStatus::PageHandedOn, std::nullopt};
 };
 
-// The one place a run's failure is shown.
-ExitStatus Ended(const Stop& stop) {
-  if (stop.failure) fw::ShowMessageBox(stop.failure->text, stop.failure->caption);
+// The one place a run's failure is shown; where no box can show, as without
+// a display, it goes to standard error instead, caption then text.
+template <typename T>
+ExitStatus Ended(const Step<T>& step) {
+  const Stop& stop = step.StopsAt();
+  if (stop.failure && !fw::ShowMessageBox(stop.failure->text, stop.failure->caption))
+    std::fprintf(stderr, "%s\n%s\n", stop.failure->caption.c_str(), stop.failure->text.c_str());
   return stop.status;
 }
 
-fw::FileChooserRequest SettingsFileChooser() {
-  return {"Select Settings File", {{"All", "*.*"}, {"Text", "*.TXT"}}, "Settings"};
-}
+fw::FileChooserRequest SettingsFileChooser() { return {"Select Settings File", {{"All", {}}, {"Text", {"txt"}}}, "Settings"}; }
+
+// What the person can do instead when no chooser can show at all.
+constexpr char kChooserHint[] = "; name the settings file on the command line.";
 
 // The dialog is the main window for as long as the run lasts, and no longer.
 class MainWindowScope {
@@ -68,16 +85,22 @@ std::string JoinArguments(const std::vector<std::string>& arguments) {
 
 Step<std::string> ChooseSettingsFile() {
   const fw::FileChoice chosen = fw::ChooseFile(SettingsFileChooser());
-  if (chosen.outcome == fw::Outcome::Cancel) return kCancelled;
-  if (chosen.outcome == fw::Outcome::Error) return Fails(Failed::ChooserUnusable, fw::GetError());
-  return chosen.path;
+  switch (chosen.outcome) {
+    case fw::Outcome::Okay:
+      return chosen.path;
+    case fw::Outcome::Cancel:
+      return kCancelled;
+    case fw::Outcome::Error:
+      break;
+  }
+  return Fails<Failed::ChooserUnusable>(chosen.noDisplay ? chosen.reason + kChooserHint : chosen.reason);
 }
 
-std::optional<Stop> AskSubjectId(CSubjectIdDlg& dlg) {
-  const int result = dlg.DoModal();
-  if (result == IDOK) return std::nullopt;
-  if (result == IDCANCEL) return kCancelled;
-  return Fails(Failed::DialogUnshown, fw::GetError());
+Step<Done> AskSubjectId(CSubjectIdDlg& dlg) {
+  const fw::DialogResult shown = dlg.DoModal();
+  if (shown.result == IDOK) return Done{};
+  if (shown.result == IDCANCEL) return kCancelled;
+  return Fails<Failed::DialogUnshown>(shown.reason);
 }
 
 // What a run settled: the settings file to read, and the texts it left in the
@@ -92,43 +115,47 @@ struct Settled {
 Step<Settled> SettleFromCommandLine(const std::vector<std::string>& arguments, const std::string& settingsFolder) {
   const std::string joined = JoinArguments(arguments);
   if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, joined))
-    return Fails(Failed::OutputSettingsFile);
+    return Fails<Failed::OutputSettingsFile>();
   return Settled{settingsFolder + joined, joined, std::nullopt};
 }
 
-// Interactive mode: the chosen file, and the identifier given in the dialog.
-Step<Settled> SettleInteractively(const std::string& chosenPath, const std::string& subjectId,
-                                  const std::string& settingsFolder) {
-  const std::string fileName = study_data::GetFileName(chosenPath);
+// Interactive mode: a file from the chooser, and the identifier given in the
+// dialog; both written only once both are given.
+Step<Settled> SettleInteractively(CSubjectIdDlg& dlg, const std::string& settingsFolder) {
+  const Step<std::string> chosen = ChooseSettingsFile();
+  if (!chosen) return chosen.StopsAt();
+  const Step<Done> asked = AskSubjectId(dlg);
+  if (!asked) return asked.StopsAt();
+
+  const std::string fileName = study_data::GetFileName(*chosen);
   if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, fileName))
-    return Fails(Failed::SettingsHandOff, fileName);
+    return Fails<Failed::SettingsHandOff>(fileName);
   const std::string subjectPath = settingsFolder + study_data::kSubjectHandOffName;
-  if (!study_data::WriteHandOffFile(subjectPath, subjectId)) return Fails(Failed::SubjectHandOff, subjectPath);
-  return Settled{chosenPath, fileName, subjectId};
+  if (!study_data::WriteHandOffFile(subjectPath, dlg.m_strSubjectId)) return Fails<Failed::SubjectHandOff>(subjectPath);
+  return Settled{*chosen, fileName, dlg.m_strSubjectId};
 }
 
-std::optional<Stop> WriteStudyRunScript(const std::string& settingsFolder, const Settled& settled) {
-  if (study_data::WriteStudyRunScript(settingsFolder, settled.settingsName, settled.subjectId)) return std::nullopt;
-  return Fails(Failed::StudyRunScript, settingsFolder + study_data::kStudyRunScriptName);
+Step<Done> WriteStudyRunScript(const std::string& settingsFolder, const Settled& settled) {
+  if (study_data::WriteStudyRunScript(settingsFolder, settled.settingsName, settled.subjectId)) return Done{};
+  return Fails<Failed::StudyRunScript>(settingsFolder + study_data::kStudyRunScriptName);
 }
 
-Step<study_data::StartPage> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
+Step<fw::PageToOpen> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
   const study_data::StartPageLookup startPage = study_data::FindStartPage(settingsPath);
   switch (startPage.outcome) {
     case study_data::StartPageLookup::NotOpened:
-      return Fails(Failed::SettingsFileUnreadable, settingsPath);
+      return Fails<Failed::SettingsFileUnreadable>(settingsPath);
     case study_data::StartPageLookup::NoKey:
-      return Fails(Failed::NoStartPage);
+      return Fails<Failed::NoStartPage>();
     case study_data::StartPageLookup::Found:
       break;
   }
   return study_data::BuildStartPage(programFolder, startPage.value);
 }
 
-std::optional<Stop> HandOn(const study_data::StartPage& page) {
-  const fw::PageToOpen toOpen{page.url, page.iri, page.localPath, page.fileType, page.hasQueryOrFragment};
-  if (fw::OpenWithShell("open", toOpen) == fw::Outcome::Okay) return std::nullopt;
-  return Fails(Failed::StartPageUnopened, page.url);
+Step<Done> HandOverStartPage(const fw::PageToOpen& page) {
+  if (fw::HandOver("open", page) == fw::Outcome::Okay) return Done{};
+  return Fails<Failed::StartPageUnopened>(page.url);
 }
 
 }  // namespace
@@ -144,28 +171,21 @@ CLauncherApp::ExitStatus CLauncherApp::Launch() {
   Enable3dControlsStatic();
 
   const std::vector<std::string>& arguments = Arguments();
-  const bool commandLineMode = arguments.size() > 1;
-
-  const Step<std::string> chosen = commandLineMode ? Step<std::string>(std::string()) : ChooseSettingsFile();
-  if (!chosen.value) return Ended(chosen.stop);
+  const std::string programFolder = study_data::GetProgramFolder(arguments.empty() ? "" : arguments[0]);
+  const std::string settingsFolder = study_data::GetSettingsFolder(programFolder);
 
   CSubjectIdDlg dlg;
   const MainWindowScope mainWindow(*this, dlg);
 
-  const std::string programFolder = study_data::GetProgramFolder(arguments.empty() ? "" : arguments[0]);
-  const std::string settingsFolder = study_data::GetSettingsFolder(programFolder);
-
-  if (!commandLineMode) {
-    if (const std::optional<Stop> stop = AskSubjectId(dlg)) return Ended(*stop);
-  }
-  const Step<Settled> settled = commandLineMode
-                                    ? SettleFromCommandLine(arguments, settingsFolder)
-                                    : SettleInteractively(*chosen.value, dlg.m_strSubjectId, settingsFolder);
-  if (!settled.value) return Ended(settled.stop);
-  if (const std::optional<Stop> stop = WriteStudyRunScript(settingsFolder, *settled.value)) return Ended(*stop);
-
-  const Step<study_data::StartPage> page = LookUpStartPage(settled.value->settingsPath, programFolder);
-  if (!page.value) return Ended(page.stop);
-  if (const std::optional<Stop> stop = HandOn(*page.value)) return Ended(*stop);
+  // Arguments name the settings file and ask nothing; without any, the person asks.
+  const Step<Settled> settled = arguments.size() > 1 ? SettleFromCommandLine(arguments, settingsFolder)
+                                                     : SettleInteractively(dlg, settingsFolder);
+  if (!settled) return Ended(settled);
+  const Step<Done> script = WriteStudyRunScript(settingsFolder, *settled);
+  if (!script) return Ended(script);
+  const Step<fw::PageToOpen> page = LookUpStartPage(settled->settingsPath, programFolder);
+  if (!page) return Ended(page);
+  const Step<Done> handedOver = HandOverStartPage(*page);
+  if (!handedOver) return Ended(handedOver);
   return ExitStatus::PageHandedOn;
 }

@@ -19,5 +19,5 @@ class CSubjectIdDlg : public CDialog {
   bool OnInitDialog() override;
 
  private:
-  fw::HICON m_hIcon;
+  fw::Icon m_hIcon;
 };

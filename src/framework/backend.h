@@ -8,16 +8,20 @@
 #include <vector>
 
 #include "dialog_template.h"
+#include "page_to_open.h"
 
 namespace fw {
 
-using HICON = const IconResource*;
+// An icon of the program's resource table, as the framework hands it round.
+using Icon = const IconResource*;
 
 enum class Outcome { Okay, Cancel, Error };
 
 struct FileFilter {
   std::string name;
-  std::string pattern;  // "*.*" means every file; letters match either case
+  // The file-name extensions it shows, without the dot, matched in either
+  // case; none means every file.
+  std::vector<std::string> extensions;
 };
 
 struct FileChooserRequest {
@@ -29,6 +33,11 @@ struct FileChooserRequest {
 struct FileChoice {
   Outcome outcome;
   std::string path;  // full path of an existing file when Okay
+  // When Error, why, in the platform's words. Where there is no display to
+  // show the chooser on, noDisplay is set and the reason is a clause the
+  // program completes with what to do instead.
+  std::string reason{};
+  bool noDisplay = false;
 };
 
 enum class MessageIcon { None, Exclamation };
@@ -41,7 +50,7 @@ class NativeDialog {
   // Stops typing and pasting at maxChars characters (not bytes).
   virtual void LimitItemText(int id, int maxChars) = 0;
   virtual void FocusItem(int id) = 0;
-  virtual void SetIcon(HICON icon, bool large) = 0;
+  virtual void SetIcon(Icon icon, bool large) = 0;
   // Ends the modal run once the current handler returns.
   virtual void End(int result) = 0;
 
@@ -66,31 +75,26 @@ class DialogEvents {
 // Switches on the platform's three-dimensional control look where it has one.
 void EnableControlLook();
 
-// A backend that returns Error (or -1 for a dialog) says why here first; the
-// caller decides whether and how to show it.
-void SetError(std::string text);
-const std::string& GetError();
-
 // Cancel when the person closed the chooser; Error when it could not be used.
 FileChoice ChooseFile(const FileChooserRequest& request);
 
-// One OK button. owner is the dialog the box belongs to, or null.
-void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::None,
+// One OK button. owner is the dialog the box belongs to, or null. False when
+// the box could not be shown, as where there is no display: the caller then
+// says it another way.
+bool ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::None,
                     NativeDialog* owner = nullptr);
 
-// Shows the dialog until a handler ends it; the result it ended with, or -1
-// when the window could not be made.
-int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events);
-
-// A page for the desktop to open, built by its caller; a backend uses the
-// parts it needs and takes none of them apart.
-struct PageToOpen {
-  std::string url;        // a file URL, escaped
-  std::string iri;        // the same with the characters beyond ASCII as themselves
-  std::string localPath;  // the file it names, "/" between names
-  std::string fileType;   // the file name's extension with its dot, or empty
-  bool hasQueryOrFragment = false;
+// How a modal dialog ended: the result a handler ended it with, or -1 and
+// why it could not be shown, in the platform's words.
+struct DialogResult {
+  int result;
+  std::string reason{};
 };
+
+// Shows the dialog until a handler ends it.
+DialogResult RunModalDialog(const DialogTemplate& dialog, DialogEvents& events);
+
+// A backend uses the parts of a page it needs and takes none of them apart.
 
 // A program the desktop associates with a file type or a URL scheme.
 class DesktopProgram {

@@ -3,14 +3,11 @@
 
 CDialog::CDialog(int templateId, CWnd* parent) : m_pParentWnd(parent), m_nIDTemplate(templateId) {}
 
-int CDialog::DoModal() {
+fw::DialogResult CDialog::DoModal() {
   const CWinApp* app = AfxGetApp();
   const fw::DialogTemplate* dialog = app ? app->GetResources().FindDialogTemplate(m_nIDTemplate) : nullptr;
-  if (!dialog) {
-    fw::SetError("The program has no dialog template " + std::to_string(m_nIDTemplate) + ".");
-    return -1;
-  }
-  const int result = fw::RunModalDialog(*dialog, *this);
+  if (!dialog) return {-1, "The program has no dialog template " + std::to_string(m_nIDTemplate) + "."};
+  fw::DialogResult result = fw::RunModalDialog(*dialog, *this);
   m_pWindow = nullptr;
   return result;
 }
@@ -26,7 +23,7 @@ void CDialog::EndDialog(int result) {
   if (m_pWindow) m_pWindow->End(result);
 }
 
-void CDialog::SetIcon(fw::HICON icon, bool large) {
+void CDialog::SetIcon(fw::Icon icon, bool large) {
   if (m_pWindow) m_pWindow->SetIcon(icon, large);
 }
 

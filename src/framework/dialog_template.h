@@ -7,6 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+// Ids of the standard buttons, which are also the results they end a dialog
+// with. The Windows headers define the same macros, token for token, so
+// either may be included first.
+#define IDOK 1
+#define IDCANCEL 2
+
 namespace fw {
 
 namespace style {
@@ -33,14 +39,6 @@ struct DialogUnitsRect {
 };
 
 inline constexpr int kNoControlId = -1;
-
-}  // namespace fw
-
-// Ids of the standard buttons, which are also the results they end a dialog with.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-
-namespace fw {
 
 struct ControlTemplate {
   ControlKind kind;

@@ -31,7 +31,7 @@ class CWinApp {
   // The program's exit status: whatever SetExitStatus was last given, or 0.
   virtual int ExitInstance();
 
-  fw::HICON LoadIcon(int resourceId) const;
+  fw::Icon LoadIcon(int resourceId) const;
   const fw::Resources& GetResources() const { return *m_pResources; }
   void Enable3dControlsStatic();
 
@@ -57,12 +57,12 @@ CWinApp* AfxGetApp();
 
 namespace fw {
 
-// Asks the desktop to open the page with the program it associates with it,
-// and does not wait for that program. A page with a query or fragment goes,
-// whole, to its own program if that takes URLs whole, else to the web
-// browser (the program for https, then for http); never to a program that
-// would drop them. Error when no program could be given it.
-Outcome OpenWithShell(const std::string& verb, const PageToOpen& page);
+// Hands the page over to the desktop, which opens it with the program it
+// associates with it; does not wait for that program. A page with a query or
+// fragment goes, whole, to its own program if that takes URLs whole, else to
+// the web browser (the program for https, then for http); never to a program
+// that would drop them. Error when no program could be given it.
+Outcome HandOver(const std::string& verb, const PageToOpen& page);
 
 }  // namespace fw
 
@@ -101,13 +101,13 @@ class CDialog : public CWnd, private fw::DialogEvents {
  public:
   explicit CDialog(int templateId, CWnd* parent = nullptr);
 
-  // IDOK, IDCANCEL or whatever EndDialog was given; -1 when the dialog
-  // could not be shown.
-  virtual int DoModal();
+  // IDOK, IDCANCEL or whatever EndDialog was given; -1, and why, when the
+  // dialog could not be shown.
+  virtual fw::DialogResult DoModal();
 
   bool UpdateData(bool saveAndValidate = true);
   void EndDialog(int result);
-  void SetIcon(fw::HICON icon, bool large);
+  void SetIcon(fw::Icon icon, bool large);
 
  protected:
   virtual void DoDataExchange(CDataExchange& dx);

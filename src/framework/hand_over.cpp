@@ -12,7 +12,7 @@ bool TakesUrlsWhole(const std::unique_ptr<DesktopProgram>& program) { return pro
 
 }  // namespace
 
-Outcome OpenWithShell(const std::string& verb, const PageToOpen& page) {
+Outcome HandOver(const std::string& verb, const PageToOpen& page) {
   if (page.localPath.empty()) return Outcome::Error;
   const std::unique_ptr<Desktop> desktop = DesktopFor(verb);
   if (!desktop) return Outcome::Error;

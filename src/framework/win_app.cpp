@@ -27,7 +27,7 @@ bool CWinApp::InitInstance() { return true; }
 
 int CWinApp::ExitInstance() { return m_nExitStatus; }
 
-fw::HICON CWinApp::LoadIcon(int resourceId) const { return m_pResources->FindIcon(resourceId); }
+fw::Icon CWinApp::LoadIcon(int resourceId) const { return m_pResources->FindIcon(resourceId); }
 
 void CWinApp::Enable3dControlsStatic() { fw::EnableControlLook(); }
 

@@ -157,7 +157,7 @@ std::string BuildStartPageUrl(const std::string& programFolder, const std::strin
   return BuildStartPage(programFolder, value).url;
 }
 
-StartPage BuildStartPage(const std::string& programFolder, const std::string& value) {
+fw::PageToOpen BuildStartPage(const std::string& programFolder, const std::string& value) {
   // "//server/share/folder/" on a network share, "/folder/" elsewhere.
   const std::string folder = platform::AbsoluteFolder(programFolder);
   const bool onShare = folder.rfind("//", 0) == 0;
@@ -185,7 +185,7 @@ StartPage BuildStartPage(const std::string& programFolder, const std::string& va
     at = end + 1;
   }
 
-  StartPage page;
+  fw::PageToOpen page;
   page.url = "file://" + Encoded(host, kFolderNameSet) + path.Text();
   if (queryAt != std::string::npos) {
     page.url += '?';

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "framework/page_to_open.h"
+
 namespace study_data {
 
 inline constexpr const char* kSettingsHandOffName = "Settings.zv3";
@@ -64,23 +66,8 @@ StartPageLookup FindStartPage(const std::string& settingsPath);
 // folders and "%" stays as written.
 std::string BuildStartPageUrl(const std::string& programFolder, const std::string& value);
 
-// The start page as the desktop is asked to open it, built once so that no
-// platform takes the URL apart again.
-struct StartPage {
-  std::string url;  // as BuildStartPageUrl gives it
-  // The URL with each escaped character beyond ASCII written as itself (an
-  // IRI): the Windows shell reads every escape in a file URL as one character
-  // of its own, so an escaped UTF-8 sequence would name other letters.
-  std::string iri;
-  // The file the URL names, its escapes undone, "/" between names and no
-  // server; empty when a name would hold a zero byte or a separator of this
-  // system, so that the URL names no file.
-  std::string localPath;
-  std::string fileType;  // the file name's last "." and what follows, or empty
-  bool hasQueryOrFragment = false;
-};
-
-StartPage BuildStartPage(const std::string& programFolder, const std::string& value);
+// The start page as the desktop is asked to open it.
+fw::PageToOpen BuildStartPage(const std::string& programFolder, const std::string& value);
 
 // The URL with every escaped UTF-8 sequence of characters beyond ASCII
 // unescaped; any other escape ("%20", "%23", a lone "%E4") stays.

@@ -23,11 +23,10 @@ std::string JsonString(const std::string& text) {
       out += static_cast<char>(code);
     } else if (code >= 0x20 && code < 0x7F && code != '<') {
       out += static_cast<char>(code);
-    } else if (code > 0xFFFF) {
-      AppendUnicodeEscape(out, 0xD800 + ((code - 0x10000) >> 10));
-      AppendUnicodeEscape(out, 0xDC00 + ((code - 0x10000) & 0x3FF));
     } else {
-      AppendUnicodeEscape(out, code);
+      std::u16string units;
+      unicode::AppendUtf16(units, code);
+      for (const char16_t unit : units) AppendUnicodeEscape(out, unit);
     }
   }
   return out + '"';

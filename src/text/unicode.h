@@ -65,19 +65,29 @@ inline std::string FirstCharacters(const std::string& text, std::size_t maxChars
   return text;
 }
 
+// The UTF-16 units of one character, in the string type given: one unit, or
+// for a character beyond 16 bits, its surrogate pair.
+template <typename Units>
+void AppendUtf16(Units& out, char32_t point) {
+  using Unit = typename Units::value_type;
+  if (point <= 0xFFFF) {
+    out += static_cast<Unit>(point);
+    return;
+  }
+  out += static_cast<Unit>(0xD800 + ((point - 0x10000) >> 10));
+  out += static_cast<Unit>(0xDC00 + ((point - 0x10000) & 0x3FF));
+}
+
 // UTF-16 in wide characters. A character beyond 16 bits takes two units, or
 // becomes the one unit given, for text bound for a code page that has none.
 inline std::wstring Utf16(const std::string& text, wchar_t beyond16Bits = L'\0') {
   std::wstring wide;
   for (std::size_t at = 0; at < text.size();) {
     const char32_t point = Next(text, at);
-    if (point <= 0xFFFF) {
-      wide += static_cast<wchar_t>(point);
-    } else if (beyond16Bits != L'\0') {
+    if (point > 0xFFFF && beyond16Bits != L'\0') {
       wide += beyond16Bits;
     } else {
-      wide += static_cast<wchar_t>(0xD800 + ((point - 0x10000) >> 10));
-      wide += static_cast<wchar_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+      AppendUtf16(wide, point);
     }
   }
   return wide;

@@ -63,7 +63,7 @@ TEST_F(SettingsFileChooser, IsTitledFilteredAndStartsInTheNamedFolder) {
   std::filesystem::current_path(work.Path());
 
   const fw::FileChoice choice =
-      ChooseWith({"Select Settings File", {{"All", "*.*"}, {"Text", "*.TXT"}}, "Settings"}, [&](GtkWidget* chooser) {
+      ChooseWith({"Select Settings File", {{"All", {}}, {"Text", {"txt"}}}, "Settings"}, [&](GtkWidget* chooser) {
         EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(chooser)), "Select Settings File");
         GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
         ASSERT_EQ(g_slist_length(filters), 2U);
@@ -75,6 +75,8 @@ TEST_F(SettingsFileChooser, IsTitledFilteredAndStartsInTheNamedFolder) {
         EXPECT_TRUE(Matches(all, "README"));
         EXPECT_TRUE(Matches(text, "pilot.txt"));
         EXPECT_TRUE(Matches(text, "PILOT.TXT"));
+        EXPECT_TRUE(Matches(text, "Pilot.Txt"));
+        EXPECT_FALSE(Matches(text, "pilot.txt.htm"));
         EXPECT_FALSE(Matches(text, "pilot.htm"));
         g_slist_free(filters);
 

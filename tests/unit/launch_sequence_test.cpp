@@ -65,31 +65,11 @@ class LaunchSequence : public ::testing::Test {
   fw::FileChoice Chosen(const fs::path& path) const { return {fw::Outcome::Okay, path.string()}; }
   fs::path SubjectPath() const { return SettingsFolder() / "Subject.zv3"; }
 
-  void ExpectOutputSettingsFailure(const Session& run, const char* why) {
-    ASSERT_EQ(run.messageBoxes.size(), 1U) << why;
-    EXPECT_EQ(run.messageBoxes[0].text, "Couldn't open Output Settings file") << why;
-    EXPECT_EQ(run.messageBoxes[0].caption, "Error") << why;
-    EXPECT_EQ(ScriptHandOff(), "none") << why;
-    EXPECT_TRUE(run.shellOpens.empty()) << why;
-    EXPECT_EQ(m_exitStatus, 1) << why;
-  }
-
-  void ExpectScriptFailure(const Session& run) {
-    ASSERT_EQ(run.messageBoxes.size(), 1U);
-    EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open StudyRun.js for writing: ");
-    EXPECT_EQ(run.messageBoxes[0].text, ScriptHandOffPath().string());
-    EXPECT_EQ(SettingsHandOff(), "demo.txt");
-    EXPECT_TRUE(run.shellOpens.empty());
-    EXPECT_EQ(m_exitStatus, 1);
-  }
-
-  void ExpectSubjectFailure(const Session& run) {
-    ASSERT_EQ(run.messageBoxes.size(), 1U);
-    EXPECT_EQ(run.messageBoxes[0].text, SubjectPath().string());
-    EXPECT_EQ(run.messageBoxes[0].caption, "Couldn't open subject file for writing: ");
-    EXPECT_EQ(SettingsHandOff(), "demo");  // written first, and it stays
-    EXPECT_EQ(ScriptHandOff(), "none");
-    EXPECT_TRUE(run.shellOpens.empty());
+  // What a hand-off file holds: its text, "none" when there is none, or
+  // "folder" where a folder stands in its place.
+  std::string HandOff(const fs::path& path) const {
+    if (fs::is_directory(path)) return "folder";
+    return fs::exists(path) ? ReadFile(path) : "none";
   }
 
   TempFolder m_root;
@@ -161,35 +141,6 @@ TEST_F(LaunchSequence, CommandLineLooksOnlyInTheSettingsFolder) {
   }
 }
 
-TEST_F(LaunchSequence, CommandLineReportsASettingsHandOffThatCannotBeWritten) {
-  struct Case {
-    const char* why;
-    std::function<void()> arrange;
-  };
-  const Case cases[] = {
-      {"no settings folder", [&] { fs::remove_all(SettingsFolder()); }},
-      {"hand-off path is a folder",
-       [&] {
-         fs::remove(SettingsFolder() / "Settings.zv3");
-         fs::create_directory(SettingsFolder() / "Settings.zv3");
-       }},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    c.arrange();
-    ExpectOutputSettingsFailure(RunFromCommandLine({"demo.txt"}), c.why);
-  }
-}
-
-TEST_F(LaunchSequence, CommandLineKeepsTheSettingsHandOffWholeWhenTheDiskFills) {
-  std::optional<test_support::FullDisk> full;
-  if (!full.emplace().Holds()) GTEST_SKIP() << "this system cannot make a write fail part way through";
-  Session& run = RunFromCommandLine({"demo.txt"});
-  full.reset();
-  EXPECT_EQ(SettingsHandOff(), "earlier.txt");  // whole, as it was
-  ExpectOutputSettingsFailure(run, "disk full part way through");
-}
-
 TEST_F(LaunchSequence, ReportsASettingsFileWithoutStartPage) {
   WriteFile(SettingsFolder() / "nokey.txt", "title,Demo\nStart Page,intro.htm\n");
   Session& run = RunFromCommandLine({"nokey.txt"});
@@ -212,9 +163,9 @@ TEST_F(LaunchSequence, InteractiveAsksForFileAndSubjectThenWritesBoth) {
   EXPECT_EQ(asked.title, "Select Settings File");
   ASSERT_EQ(asked.filters.size(), 2U);
   EXPECT_EQ(asked.filters[0].name, "All");
-  EXPECT_EQ(asked.filters[0].pattern, "*.*");
+  EXPECT_TRUE(asked.filters[0].extensions.empty());  // every file
   EXPECT_EQ(asked.filters[1].name, "Text");
-  EXPECT_EQ(asked.filters[1].pattern, "*.TXT");
+  EXPECT_EQ(asked.filters[1].extensions, std::vector<std::string>{"txt"});
   EXPECT_EQ(asked.initialFolder, "Settings");
   EXPECT_EQ(run.dialogsShown, std::vector<int>{IDD_SUBJECT_ID});
 
@@ -232,8 +183,10 @@ TEST_F(LaunchSequence, InteractiveEnterAtOnceLeavesAnEmptySubject) {
 }
 
 // A cancel ends the run silently; a chooser or dialog the platform could not
-// show is reported with the platform's reason, in the one box of the run.
+// show is reported with the platform's reason, in the one box of the run,
+// and a chooser that had no display to show on adds what to do instead.
 TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
+  const std::string dialogFailure = Session{}.dialogFailure;
   struct Case {
     const char* why;
     fw::FileChoice chooserAnswer;
@@ -241,13 +194,17 @@ TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
     std::size_t dialogsShown;
     int exitStatus;
     const char* boxCaption;  // null: no box
+    std::string boxText;
     bool dialogCannotShow = false;
   };
   const Case cases[] = {
-      {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2, nullptr},
-      {"chooser failed", {fw::Outcome::Error, {}}, IDOK, 0, 1, "Select Settings File"},
-      {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2, nullptr},
-      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID", true},
+      {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2, nullptr, {}},
+      {"chooser failed", {fw::Outcome::Error, {}, "The chooser failed."}, IDOK, 0, 1, "Select Settings File",
+       "The chooser failed."},
+      {"chooser without a display", {fw::Outcome::Error, {}, "No screen for the chooser", true}, IDOK, 0, 1,
+       "Select Settings File", "No screen for the chooser; name the settings file on the command line."},
+      {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2, nullptr, {}},
+      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID", dialogFailure, true},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -257,7 +214,7 @@ TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
     if (c.boxCaption) {
       ASSERT_EQ(run.messageBoxes.size(), 1U) << c.why;
       EXPECT_EQ(run.messageBoxes[0].caption, c.boxCaption) << c.why;
-      EXPECT_EQ(run.messageBoxes[0].text, run.failureText) << c.why;
+      EXPECT_EQ(run.messageBoxes[0].text, c.boxText) << c.why;
       EXPECT_FALSE(run.messageBoxes[0].owned) << c.why;
     } else {
       EXPECT_TRUE(run.messageBoxes.empty()) << c.why;
@@ -270,33 +227,21 @@ TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
   }
 }
 
-TEST_F(LaunchSequence, InteractiveReportsASettingsHandOffThatCannotBeWritten) {
-  fs::remove(SettingsFolder() / "Settings.zv3");
-  fs::create_directory(SettingsFolder() / "Settings.zv3");
-  Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"));
-
-  ASSERT_EQ(run.messageBoxes.size(), 1U);
-  EXPECT_EQ(run.messageBoxes[0].text, "demo.txt");
-  EXPECT_EQ(run.messageBoxes[0].caption, "Could not open Settings.zv3");
-  EXPECT_EQ(SubjectHandOff(), "S-earlier");
-  EXPECT_EQ(ScriptHandOff(), "none");
-  EXPECT_TRUE(run.shellOpens.empty());
-}
-
-TEST_F(LaunchSequence, InteractiveReportsASubjectHandOffThatCannotBeWritten) {
-  fs::remove(SubjectPath());
-  fs::create_directory(SubjectPath());
-  ExpectSubjectFailure(RunInteractively(Chosen(SettingsFolder() / "demo"), "S-0123456789"));
-}
-
-TEST_F(LaunchSequence, InteractiveKeepsTheSubjectHandOffWholeWhenTheDiskFills) {
-  std::optional<test_support::FullDisk> full;
-  // Room for the settings file's name, not for the identifier.
-  if (!full.emplace().Holds()) GTEST_SKIP() << "this system cannot make a write fail part way through";
-  Session& run = RunInteractively(Chosen(SettingsFolder() / "demo"), "S-0123456789");
-  full.reset();
-  EXPECT_EQ(SubjectHandOff(), "S-earlier");  // whole, as it was
-  ExpectSubjectFailure(run);
+// Where the platform can show no box, as without a display, the failure goes
+// to standard error, caption then text, each on a line; a box that showed
+// writes nothing there.
+TEST_F(LaunchSequence, AFailureNoBoxCanShowGoesToStandardError) {
+  for (const bool boxesShow : {false, true}) {
+    CurrentSession() = Session{};
+    CurrentSession().boxesCannotShow = !boxesShow;
+    testing::internal::CaptureStderr();
+    RunFromCommandLine({"missing.txt"});
+    const std::string written = testing::internal::GetCapturedStderr();
+    const std::string settingsPath = SettingsFolder().string() + test_support::Native("/missing.txt");
+    EXPECT_EQ(written, boxesShow ? "" : "Couldn't open settings file for reading: \n" + settingsPath + "\n");
+    EXPECT_EQ(CurrentSession().messageBoxes.size(), 1U);
+    EXPECT_EQ(m_exitStatus, 1);
+  }
 }
 
 TEST_F(LaunchSequence, InteractiveReportsFailuresAfterBothHandOffsAreWritten) {
@@ -383,25 +328,85 @@ TEST_F(LaunchSequence, ScriptHandOffHoldsWhatTheHandOffFilesHold) {
   EXPECT_EQ(m_exitStatus, 0);
 }
 
-// A command-line run gives the pages the identifier it did not ask for from
-// the subject hand-off file; one that is there but cannot be read is
+// Each hand-off file that cannot be written, in each mode, ends the run with
+// its own box, in the order the files are written: what was written before
+// stays, nothing after it is written, the file itself is as it was, and the
+// page is not handed over. A command-line run reads the subject hand-off
+// file for the pages rather than write it; one that cannot be read is
 // reported, never given to the pages as no identifier at all.
-TEST_F(LaunchSequence, CommandLineReportsASubjectHandOffThatCannotBeRead) {
-  WriteFile(ScriptHandOffPath(), "var studyRun = {};");
-  fs::remove(SettingsFolder() / "Subject.zv3");
-  fs::create_directory(SettingsFolder() / "Subject.zv3");
-  Session& run = RunFromCommandLine({"demo.txt"});
+TEST_F(LaunchSequence, AHandOffFileThatCannotBeWrittenEndsTheRunWithItsBox) {
+  enum class Mode { CommandLine, Interactive };  // "demo.txt"; or "demo" chosen and "S-0123456789" typed
+  enum class Block { NoSettingsFolder, FolderInItsPlace, DiskFull };  // a disk with room for "demo" alone
+  struct Case {
+    const char* why;
+    Mode mode;
+    Block block;
+    const char* file;  // the hand-off file blocked
+    std::string caption;
+    std::string text;
+    std::string settings, subject, script;  // as HandOff gives them, after the run
+    int exitStatus;
+  };
+  const std::string earlierScript = "var studyRun = {};";
+  const std::string subjectPath = SubjectPath().string();
+  const std::string scriptPath = ScriptHandOffPath().string();
+  const char* const outputSettings = "Couldn't open Output Settings file";
+  const Case cases[] = {
+      {"no settings folder", Mode::CommandLine, Block::NoSettingsFolder, "Settings.zv3",  //
+       "Error", outputSettings, "none", "none", "none", 1},
+      {"command line, settings", Mode::CommandLine, Block::FolderInItsPlace, "Settings.zv3",  //
+       "Error", outputSettings, "folder", "S-earlier", earlierScript, 1},
+      {"command line, settings on a full disk", Mode::CommandLine, Block::DiskFull, "Settings.zv3",  //
+       "Error", outputSettings, "earlier.txt", "S-earlier", earlierScript, 1},
+      {"command line, subject unreadable", Mode::CommandLine, Block::FolderInItsPlace, "Subject.zv3",
+       "Couldn't open StudyRun.js for writing: ", scriptPath, "demo.txt", "folder", earlierScript, 1},
+      {"command line, script", Mode::CommandLine, Block::FolderInItsPlace, "StudyRun.js",
+       "Couldn't open StudyRun.js for writing: ", scriptPath, "demo.txt", "S-earlier", "folder", 1},
+      {"interactive, settings", Mode::Interactive, Block::FolderInItsPlace, "Settings.zv3",
+       "Could not open Settings.zv3", "demo", "folder", "S-earlier", earlierScript, 1},
+      {"interactive, subject", Mode::Interactive, Block::FolderInItsPlace, "Subject.zv3",
+       "Couldn't open subject file for writing: ", subjectPath, "demo", "folder", earlierScript, 1},
+      {"interactive, subject on a full disk", Mode::Interactive, Block::DiskFull, "Subject.zv3",
+       "Couldn't open subject file for writing: ", subjectPath, "demo", "S-earlier", earlierScript, 1},
+      {"interactive, script", Mode::Interactive, Block::FolderInItsPlace, "StudyRun.js",
+       "Couldn't open StudyRun.js for writing: ", scriptPath, "demo", "S-0123456789", "folder", 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(SettingsFolder());
+    SetUp();
+    WriteFile(ScriptHandOffPath(), earlierScript);
+    const fs::path blocked = SettingsFolder() / c.file;
+    std::optional<test_support::FullDisk> full;
+    switch (c.block) {
+      case Block::NoSettingsFolder:
+        fs::remove_all(SettingsFolder());
+        break;
+      case Block::FolderInItsPlace:
+        fs::remove(blocked);
+        fs::create_directory(blocked);
+        break;
+      case Block::DiskFull:
+        if (!full.emplace().Holds()) {
+          std::cout << "not run, as this system cannot make a write fail part way through: " << c.why << '\n';
+          continue;
+        }
+        break;
+    }
+    CurrentSession() = Session{};
+    const Session& run = c.mode == Mode::CommandLine
+                             ? RunFromCommandLine({"demo.txt"})
+                             : RunInteractively(Chosen(SettingsFolder() / "demo"), "S-0123456789");
+    full.reset();
 
-  ExpectScriptFailure(run);
-  EXPECT_EQ(ScriptHandOff(), "var studyRun = {};");
-}
-
-TEST_F(LaunchSequence, ReportsAScriptHandOffThatCannotBeWritten) {
-  fs::create_directory(ScriptHandOffPath());
-  Session& run = RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "S-05");
-
-  ExpectScriptFailure(run);
-  EXPECT_EQ(SubjectHandOff(), "S-05");
+    ASSERT_EQ(run.messageBoxes.size(), 1U) << c.why;
+    EXPECT_EQ(run.messageBoxes[0].caption, c.caption) << c.why;
+    EXPECT_EQ(run.messageBoxes[0].text, c.text) << c.why;
+    EXPECT_EQ(HandOff(SettingsFolder() / "Settings.zv3"), c.settings) << c.why;
+    EXPECT_EQ(HandOff(SubjectPath()), c.subject) << c.why;
+    EXPECT_EQ(HandOff(ScriptHandOffPath()), c.script) << c.why;
+    EXPECT_TRUE(run.shellOpens.empty()) << c.why;
+    EXPECT_EQ(m_exitStatus, c.exitStatus) << c.why;
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ using fw::scripted::Session;
 // that the framework's warning box carries the program's name.
 struct DialogRun {
   int result = 0;
+  std::string reason;
   std::string subjectId;
   Session session;
 };
@@ -28,7 +29,9 @@ DialogRun ShowDialog(std::function<void(ScriptedDialog&)> user, const fw::Resour
     DialogRun run;
     bool InitInstance() override {
       CSubjectIdDlg dlg;
-      run.result = dlg.DoModal();
+      const fw::DialogResult shown = dlg.DoModal();
+      run.result = shown.result;
+      run.reason = shown.reason;
       run.subjectId = dlg.m_strSubjectId;
       return false;
     }
@@ -117,7 +120,7 @@ TEST(SubjectIdDialog, WithoutItsTemplateIsNotShownAndSaysWhy) {
   const DialogRun run = ShowDialog([](ScriptedDialog&) { ADD_FAILURE() << "a dialog was shown"; }, withoutDialogs);
   EXPECT_EQ(run.result, -1);
   EXPECT_TRUE(run.session.dialogsShown.empty());
-  EXPECT_EQ(fw::GetError(), "The program has no dialog template " + std::to_string(IDD_SUBJECT_ID) + ".");
+  EXPECT_EQ(run.reason, "The program has no dialog template " + std::to_string(IDD_SUBJECT_ID) + ".");
 }
 
 }  // namespace

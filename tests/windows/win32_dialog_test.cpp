@@ -50,7 +50,9 @@ class Events final : public fw::DialogEvents {
   HWND m_hwnd = nullptr;
 };
 
-int ShowDialog(Events& events) { return fw::RunModalDialog(*LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID), events); }
+int ShowDialog(Events& events) {
+  return fw::RunModalDialog(*LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID), events).result;
+}
 
 std::wstring WindowText(HWND window) {
   wchar_t text[256] = L"";
@@ -80,9 +82,10 @@ TEST(Win32Dialog, ADialogThatCannotBeMadeSaysWhy) {
   fw::DialogTemplate missing = *LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID);
   missing.id = 9999;
   Events events;
-  EXPECT_EQ(fw::RunModalDialog(missing, events), -1);
+  const fw::DialogResult shown = fw::RunModalDialog(missing, events);
+  EXPECT_EQ(shown.result, -1);
   EXPECT_TRUE(events.commands.empty());
-  EXPECT_EQ(fw::GetError().rfind("The \"Subject ID\" dialog could not be made (error ", 0), 0U) << fw::GetError();
+  EXPECT_EQ(shown.reason.rfind("The \"Subject ID\" dialog could not be made (error ", 0), 0U) << shown.reason;
 }
 
 TEST(Win32Dialog, RunsTheDialogResourceLaidOutAsTheTemplate) {

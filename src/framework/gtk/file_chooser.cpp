@@ -1,9 +1,28 @@
-#include "chooser_patterns.h"
+#include <cctype>
+
 #include "framework/backend.h"
 #include "gtk_handles.h"
 
 namespace fw {
 namespace {
+
+// A glob for names with the extension in any case, as GTK 3's patterns match
+// case as written: "txt" gives "*.[tT][xX][tT]".
+std::string AnyCaseGlob(const std::string& extension) {
+  std::string glob = "*.";
+  for (const char c : extension) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (!std::isalpha(byte)) {
+      glob += c;
+      continue;
+    }
+    glob += '[';
+    glob += static_cast<char>(std::tolower(byte));
+    glob += static_cast<char>(std::toupper(byte));
+    glob += ']';
+  }
+  return glob;
+}
 
 std::string StartingFolder(const std::string& initialFolder) {
   gtk::GlibText current(g_get_current_dir());
@@ -14,10 +33,7 @@ std::string StartingFolder(const std::string& initialFolder) {
 }  // namespace
 
 FileChoice ChooseFile(const FileChooserRequest& request) {
-  if (!gtk::HaveDisplay()) {
-    SetError("No display to show the file chooser on; name the settings file on the command line.");
-    return {Outcome::Error, {}};
-  }
+  if (!gtk::HaveDisplay()) return {Outcome::Error, {}, "No display to show the file chooser on", true};
   gtk::GObjectRef<GtkFileChooserNative> chooser(
       gtk_file_chooser_native_new(request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser.get());
@@ -25,7 +41,9 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   for (const FileFilter& wanted : request.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, wanted.name.c_str());
-    gtk_file_filter_add_pattern(filter, gtk::ChooserGlob(wanted.pattern).c_str());
+    for (const std::string& extension : wanted.extensions)
+      gtk_file_filter_add_pattern(filter, AnyCaseGlob(extension).c_str());
+    if (wanted.extensions.empty()) gtk_file_filter_add_pattern(filter, "*");  // names without a dot too
     gtk_file_chooser_add_filter(files, filter);
     if (&wanted == &request.filters.front()) gtk_file_chooser_set_filter(files, filter);
   }

@@ -156,7 +156,7 @@ void ModalDialog::FocusItem(int id) {
   if (item != m_items.end()) gtk_widget_grab_focus(item->second);
 }
 
-void ModalDialog::SetIcon(HICON icon, bool large) {
+void ModalDialog::SetIcon(Icon icon, bool large) {
   if (!icon) return;
   (large ? m_largeIcon : m_smallIcon).reset(PixbufFromXpm(large ? icon->large : icon->small));
   GList* icons = nullptr;
@@ -219,13 +219,10 @@ void ModalDialog::OnClicked(GtkButton* button, gpointer self) {
 
 }  // namespace gtk
 
-int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
-  if (!gtk::HaveDisplay()) {
-    SetError(std::string("No display to show the \"") + dialog.caption + "\" dialog on.");
-    return -1;
-  }
+DialogResult RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
+  if (!gtk::HaveDisplay()) return {-1, std::string("No display to show the \"") + dialog.caption + "\" dialog on."};
   gtk::ModalDialog window(dialog, events);
-  return window.Run();
+  return {window.Run(), {}};
 }
 
 }  // namespace fw

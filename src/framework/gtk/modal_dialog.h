@@ -32,7 +32,7 @@ class ModalDialog final : public NativeDialog {
   void SetItemText(int id, const std::string& text) override;
   void LimitItemText(int id, int maxChars) override;
   void FocusItem(int id) override;
-  void SetIcon(HICON icon, bool large) override;
+  void SetIcon(Icon icon, bool large) override;
   void End(int result) override;
 
  private:

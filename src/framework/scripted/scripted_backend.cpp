@@ -54,7 +54,7 @@ void ScriptedDialog::SetItemText(int id, const std::string& text) { m_texts.at(i
 void ScriptedDialog::LimitItemText(int id, int maxChars) { m_limits[id] = maxChars; }
 void ScriptedDialog::FocusItem(int id) { m_focused = id; }
 
-void ScriptedDialog::SetIcon(HICON icon, bool large) { (large ? m_largeIcon : m_smallIcon) = icon; }
+void ScriptedDialog::SetIcon(fw::Icon icon, bool large) { (large ? m_largeIcon : m_smallIcon) = icon; }
 
 void ScriptedDialog::End(int result) {
   m_ended = true;
@@ -75,28 +75,25 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   if (session.chooserAnswers.empty()) throw std::logic_error("the script has no answer for the file chooser");
   FileChoice answer = session.chooserAnswers.front();
   session.chooserAnswers.pop_front();
-  if (answer.outcome == Outcome::Error) SetError(session.failureText);
   return answer;
 }
 
-void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon, NativeDialog* owner) {
+bool ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon, NativeDialog* owner) {
   scripted::Session& session = CurrentSession();
   session.messageBoxes.push_back({text, caption, icon, owner != nullptr});
   if (session.onMessageBox) session.onMessageBox(session.messageBoxes.back());
+  return !session.boxesCannotShow;
 }
 
-int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
+DialogResult RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   scripted::Session& session = CurrentSession();
-  if (session.dialogsCannotShow) {
-    SetError(session.failureText);
-    return -1;
-  }
+  if (session.dialogsCannotShow) return {-1, session.dialogFailure};
   session.dialogsShown.push_back(dialog.id);
   scripted::ScriptedDialog window(dialog);
   window.Open(events);
   if (session.dialogUser) session.dialogUser(window);
   if (!window.Ended()) throw std::logic_error("the scripted user left the dialog open");
-  return window.Result();
+  return {window.Result(), {}};
 }
 
 namespace {

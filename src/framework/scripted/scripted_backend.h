@@ -28,13 +28,13 @@ class ScriptedDialog final : public NativeDialog {
   int Limit(int id) const;  // 0 when unlimited
   bool Ended() const { return m_ended; }
   int Result() const { return m_result; }
-  HICON Icon(bool large) const { return large ? m_largeIcon : m_smallIcon; }
+  fw::Icon Icon(bool large) const { return large ? m_largeIcon : m_smallIcon; }
 
   std::string ItemText(int id) const override;
   void SetItemText(int id, const std::string& text) override;
   void LimitItemText(int id, int maxChars) override;
   void FocusItem(int id) override;
-  void SetIcon(HICON icon, bool large) override;
+  void SetIcon(fw::Icon icon, bool large) override;
   void End(int result) override;
 
   void Open(DialogEvents& events);
@@ -45,12 +45,13 @@ class ScriptedDialog final : public NativeDialog {
   std::map<int, std::string> m_texts;
   std::map<int, int> m_limits;
   int m_focused = kNoControlId;
-  HICON m_largeIcon = nullptr;
-  HICON m_smallIcon = nullptr;
+  fw::Icon m_largeIcon = nullptr;
+  fw::Icon m_smallIcon = nullptr;
   bool m_ended = false;
   int m_result = 0;
 };
 
+// A box the run asked for, shown or not.
 struct MessageBoxShown {
   std::string text;
   std::string caption;
@@ -66,11 +67,12 @@ struct ShellOpen {
 
 // The script for one run and everything the run asked of the platform.
 struct Session {
-  std::deque<FileChoice> chooserAnswers;                     // a run that asks for more fails the test
-  std::function<void(ScriptedDialog&)> dialogUser;           // acts in every dialog shown
-  bool dialogsCannotShow = false;                            // as with no display to show them on
-  std::string failureText = "what the backend says went wrong";  // when a chooser or dialog fails
-  std::function<void(const MessageBoxShown&)> onMessageBox;  // sees the world as the box shows
+  std::deque<FileChoice> chooserAnswers;                      // a run that asks for more fails the test
+  std::function<void(ScriptedDialog&)> dialogUser;            // acts in every dialog shown
+  bool dialogsCannotShow = false;                             // as with no display to show them on
+  std::string dialogFailure = "why the dialog could not show";  // the backend's reason then
+  bool boxesCannotShow = false;                               // message boxes, likewise
+  std::function<void(const MessageBoxShown&)> onMessageBox;   // sees the world as the box shows
   Outcome shellAnswer = Outcome::Okay;                       // Error: the page or program could not be opened
   std::map<std::string, bool> programs;  // by file type or URL scheme: whether the program takes URLs whole
 

@@ -37,6 +37,16 @@ class WorkingFolderScope {
   std::wstring m_folder;
 };
 
+// The chooser's pattern for a filter: "*.*" for every file, else each
+// extension's, between semicolons; the system matches them in either case.
+std::wstring Pattern(const FileFilter& filter) {
+  if (filter.extensions.empty()) return L"*.*";
+  std::wstring pattern;
+  for (const std::string& extension : filter.extensions)
+    pattern += (pattern.empty() ? L"*." : L";*.") + unicode::Utf16(extension);
+  return pattern;
+}
+
 }  // namespace
 
 FileChoice ChooseFile(const FileChooserRequest& request) {
@@ -44,7 +54,7 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   std::wstring filters;
   for (const FileFilter& filter : request.filters) {
     filters += unicode::Utf16(filter.name) + L'\0';
-    filters += unicode::Utf16(filter.pattern) + L'\0';
+    filters += Pattern(filter) + L'\0';
   }
   filters += L'\0';
   const std::wstring title = unicode::Utf16(request.title);
@@ -67,8 +77,7 @@ FileChoice ChooseFile(const FileChooserRequest& request) {
   if (GetOpenFileNameW(&chooser)) return {Outcome::Okay, unicode::Utf8(path.c_str())};
   const DWORD error = CommDlgExtendedError();
   if (error == 0) return {Outcome::Cancel, {}};  // closed
-  SetError(ChooserFailure(error));
-  return {Outcome::Error, {}};
+  return {Outcome::Error, {}, ChooserFailure(error)};
 }
 
 }  // namespace fw

@@ -3,11 +3,11 @@
 
 namespace fw {
 
-void ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon, NativeDialog* owner) {
+bool ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon, NativeDialog* owner) {
   auto* ownerDialog = dynamic_cast<win32::ModalDialog*>(owner);
   const UINT type = MB_OK | (icon == MessageIcon::Exclamation ? MB_ICONEXCLAMATION : 0);
-  MessageBoxW(ownerDialog ? ownerDialog->Window() : nullptr, unicode::Utf16(text).c_str(), unicode::Utf16(caption).c_str(),
-              type);
+  return MessageBoxW(ownerDialog ? ownerDialog->Window() : nullptr, unicode::Utf16(text).c_str(), unicode::Utf16(caption).c_str(),
+                     type) != 0;
 }
 
 }  // namespace fw

@@ -15,7 +15,7 @@ HINSTANCE ProgramModule() { return GetModuleHandleW(nullptr); }
 // The number of the program's icon resource for an icon of its table, or 0
 // when the program has none of that number: the table and the compiled
 // resources share their numbers.
-int IconResourceNumber(fw::HICON icon) {
+int IconResourceNumber(Icon icon) {
   if (!icon || !FindResourceW(ProgramModule(), MAKEINTRESOURCEW(icon->id), RT_GROUP_ICON)) return 0;
   return icon->id;
 }
@@ -177,12 +177,12 @@ void ModalDialog::FocusItem(int id) {
 }
 
 // Each size from its own image of the icon resource, rather than one scaled.
-void ModalDialog::SetIcon(fw::HICON icon, bool large) {
+void ModalDialog::SetIcon(Icon icon, bool large) {
   const int number = IconResourceNumber(icon);
   if (number == 0) return;
   const int size = GetSystemMetrics(large ? SM_CXICON : SM_CXSMICON);
   IconHandle& held = large ? m_largeIcon : m_smallIcon;
-  held.reset(static_cast<::HICON>(LoadImageW(ProgramModule(), MAKEINTRESOURCEW(number), IMAGE_ICON, size, size, 0)));
+  held.reset(static_cast<HICON>(LoadImageW(ProgramModule(), MAKEINTRESOURCEW(number), IMAGE_ICON, size, size, 0)));
   SendMessageW(m_window, WM_SETICON, large ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(held.get()));
 }
 
@@ -194,16 +194,14 @@ void ModalDialog::End(int result) {
 
 }  // namespace win32
 
-int RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
+DialogResult RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   win32::ModalDialog window(events);
   const int result = window.Run(dialog.id);
-  if (result == -1) {
-    char text[96];
-    std::snprintf(text, sizeof text, "The \"%s\" dialog could not be made (error %lu).", dialog.caption,
-                  static_cast<unsigned long>(GetLastError()));
-    SetError(text);
-  }
-  return result;
+  if (result != -1) return {result, {}};
+  char text[96];
+  std::snprintf(text, sizeof text, "The \"%s\" dialog could not be made (error %lu).", dialog.caption,
+                static_cast<unsigned long>(GetLastError()));
+  return {result, text};
 }
 
 }  // namespace fw

@@ -1,7 +1,6 @@
 #pragma once
 
-// Owning guards for the native handles this backend makes. Inside namespace
-// fw, HICON is the framework's icon; the system's is ::HICON.
+// Owning guards for the native handles this backend makes.
 
 #include <memory>
 #include <type_traits>
@@ -11,9 +10,9 @@
 namespace fw::win32 {
 
 struct IconDestroy {
-  void operator()(::HICON icon) const { DestroyIcon(icon); }
+  void operator()(HICON icon) const { DestroyIcon(icon); }
 };
-using IconHandle = std::unique_ptr<std::remove_pointer_t<::HICON>, IconDestroy>;
+using IconHandle = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroy>;
 
 struct HandleClose {
   void operator()(HANDLE handle) const { CloseHandle(handle); }

@@ -1,5 +1,5 @@
-# Tests of the Windows programs. Included from tests/CMakeLists.txt in a
-# Windows build; the suites shared with Linux follow it there.
+# The Win32 platform's tests, included from tests/CMakeLists.txt; the suites
+# shared with the other platforms follow there when its programs run here.
 #
 # The program's resources and imports are read straight out of the built .exe
 # by a tool built for this machine, on every machine. The suites that run
@@ -8,7 +8,12 @@
 # 64-bit programs run wherever Wine does, but some machines refuse every 32-bit
 # program ("Exec format error"): there the test command builds and runs them
 # through windows/with-32-bit.sh, and where that cannot work either, those
-# suites are reported skipped.
+# suites are reported skipped. The lookup's fuzz run is the GTK build's: it
+# runs on the build machine, where the Windows build has nothing to add.
+
+include(${PROJECT_SOURCE_DIR}/cmake/host_tool.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/windows_api.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/e2e_scenarios.cmake)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(WINE_ARCH win64)
@@ -26,6 +31,7 @@ if(NOT DEFINED STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE)
     set(STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE OFF)
   endif()
 endif()
+set(STUDY_LAUNCHER_TEST_PROGRAMS_RUN ${STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE})
 if(NOT STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE)
   message(STATUS "${wine_loader} cannot run on this machine: ${WINE_ARCH} programs are only read, not run")
 endif()
@@ -71,7 +77,7 @@ set(wine_discovery_timeout 60)
 # What only Windows has: backslashes, ".\", the code page, text from Windows editors.
 add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
-target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted GTest::gtest_main shell32 study_launcher_warnings)
+target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
 # The same suite on lab machines whose system code page is not the Western
 # one, each with the user's formats unlike it, as Windows keeps the two apart.
@@ -89,36 +95,28 @@ endforeach()
 
 # The backend's dialog in a real window: the dialog and icon resources are
 # compiled into the test program as into the launcher.
-set_source_files_properties(${TABLE_RESOURCES_RC} PROPERTIES GENERATED TRUE)
-add_executable(win32_dialog_tests windows/win32_dialog_test.cpp ${TABLE_RESOURCES_RC})
-add_dependencies(win32_dialog_tests table_resources)
-target_link_libraries(win32_dialog_tests PRIVATE launcher_resources framework_win32_library GTest::gtest_main study_launcher_warnings)
-target_compile_definitions(win32_dialog_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+add_executable(win32_dialog_tests windows/win32_dialog_test.cpp)
+target_link_libraries(win32_dialog_tests PRIVATE launcher_resources launcher_table_resources framework_win32_library
+                                                 GTest::gtest_main study_launcher_warnings)
+target_windows_api(win32_dialog_tests)
 gtest_discover_tests(win32_dialog_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
 
 # The program in real windows under Xvfb, driven with xdotool; one CTest entry
 # per scenario. start_as starts it by a command line exactly as written.
 add_executable(start_as windows/start_as.cpp)
 target_include_directories(start_as PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(start_as PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_windows_api(start_as)
 target_link_options(start_as PRIVATE -municode)
 target_link_libraries(start_as PRIVATE study_launcher_warnings)
 # A browser that writes down the arguments it finds in its command line.
 add_executable(argument_recorder windows/argument_recorder.cpp)
-target_compile_definitions(argument_recorder PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+target_windows_api(argument_recorder)
 target_link_options(argument_recorder PRIVATE -municode)
 target_link_libraries(argument_recorder PRIVATE shell32 study_launcher_warnings)
 # The scenarios both systems share, and Windows's own.
-foreach(scenarios IN ITEMS e2e/shared_scenarios.sh windows/e2e/scenarios.sh)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${scenarios})
-  file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${scenarios} scenario_lines REGEX "^scenario_[a-z_]+\\(\\)")
-  foreach(line IN LISTS scenario_lines)
-    string(REGEX REPLACE "^scenario_([a-z_]+)\\(\\).*" "\\1" scenario "${line}")
-    add_test(NAME ${WINE_ARCH}.e2e.${scenario} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/scenarios.sh ${scenario})
-    set_tests_properties(${WINE_ARCH}.e2e.${scenario} PROPERTIES
-      ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>;START_AS_EXE=$<TARGET_FILE:start_as>;ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>;WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh;WINE_ARCH=${WINE_ARCH};WINE_PREFIX=${WINE_PREFIX}"
-      RESOURCE_LOCK display
-      SKIP_RETURN_CODE 77
-      TIMEOUT 180)
-  endforeach()
-endforeach()
+add_e2e_scenarios(PREFIX ${WINE_ARCH}.e2e DRIVER windows/e2e/scenarios.sh
+  FILES e2e/shared_scenarios.sh windows/e2e/scenarios.sh
+  ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>" "START_AS_EXE=$<TARGET_FILE:start_as>"
+              "ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>"
+              "WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh" "WINE_ARCH=${WINE_ARCH}" "WINE_PREFIX=${WINE_PREFIX}"
+  PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

@@ -15,7 +15,7 @@ const fw::PageToOpen kPageWithQuery{"file:///lab/ZVData/intro.htm?lang=de#top",
 
 // Which program a page with a query or fragment goes to. Each program is
 // missing, takes only file names (and would drop them), or takes URLs whole.
-TEST(OpenWithShell, HandsAQueryOrFragmentOnlyToAProgramThatTakesUrlsWhole) {
+TEST(HandOver, HandsAQueryOrFragmentOnlyToAProgramThatTakesUrlsWhole) {
   enum Program { None, Files, Urls };
   struct Case {
     Program page, https, http;
@@ -33,7 +33,7 @@ TEST(OpenWithShell, HandsAQueryOrFragmentOnlyToAProgramThatTakesUrlsWhole) {
       if (program != None) CurrentSession().programs[name] = program == Urls;
     const std::string row = std::to_string(c.page) + std::to_string(c.https) + std::to_string(c.http);
 
-    const fw::Outcome outcome = fw::OpenWithShell("open", kPageWithQuery);
+    const fw::Outcome outcome = fw::HandOver("open", kPageWithQuery);
 
     const Session& run = CurrentSession();
     if (!c.started) {
@@ -52,13 +52,13 @@ TEST(OpenWithShell, HandsAQueryOrFragmentOnlyToAProgramThatTakesUrlsWhole) {
 // Without query or fragment the desktop opens the page as it opens any file
 // URL, whatever programs there are; a program that fails to start fails the
 // hand-over.
-TEST(OpenWithShell, LeavesAPlainPageToTheDesktopAndPassesOnItsAnswer) {
+TEST(HandOver, LeavesAPlainPageToTheDesktopAndPassesOnItsAnswer) {
   for (const fw::Outcome answer : {fw::Outcome::Okay, fw::Outcome::Error}) {
     for (const fw::PageToOpen& page : {kPlainPage, kPageWithQuery}) {
       CurrentSession() = Session{};
       CurrentSession().programs = {{".htm", true}, {"https", true}};
       CurrentSession().shellAnswer = answer;
-      EXPECT_EQ(fw::OpenWithShell("open", page), answer) << page.url;
+      EXPECT_EQ(fw::HandOver("open", page), answer) << page.url;
       ASSERT_EQ(CurrentSession().shellOpens.size(), 1U) << page.url;
       EXPECT_EQ(CurrentSession().shellOpens[0].program, page.hasQueryOrFragment ? ".htm" : "") << page.url;
     }
@@ -66,12 +66,12 @@ TEST(OpenWithShell, LeavesAPlainPageToTheDesktopAndPassesOnItsAnswer) {
 }
 
 // A URL that names no file a system could hold is no page to open.
-TEST(OpenWithShell, RefusesAPageThatNamesNoFile) {
+TEST(HandOver, RefusesAPageThatNamesNoFile) {
   CurrentSession() = Session{};
   CurrentSession().programs = {{".htm", true}, {"https", true}};
   for (fw::PageToOpen page : {kPlainPage, kPageWithQuery}) {
     page.localPath.clear();
-    EXPECT_EQ(fw::OpenWithShell("open", page), fw::Outcome::Error) << page.url;
+    EXPECT_EQ(fw::HandOver("open", page), fw::Outcome::Error) << page.url;
   }
   EXPECT_TRUE(CurrentSession().shellOpens.empty());
 }

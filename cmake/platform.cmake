@@ -1,0 +1,24 @@
+# The one choice of platform: which folder under src/framework gives the
+# program its windows, its tests and its package. Each known platform is a
+# folder of that name; a host it cannot be told from has none by default,
+# and its configure stops here rather than build one that does not fit.
+
+set(STUDY_LAUNCHER_PLATFORMS gtk win32 scripted)
+
+if(WIN32)
+  set(host_platform win32)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(host_platform gtk)
+else()
+  set(host_platform Undefined)
+endif()
+set(STUDY_LAUNCHER_PLATFORM ${host_platform} CACHE STRING
+    "The platform the program is built for: one of ${STUDY_LAUNCHER_PLATFORMS}")
+set_property(CACHE STUDY_LAUNCHER_PLATFORM PROPERTY STRINGS ${STUDY_LAUNCHER_PLATFORMS})
+
+if(NOT STUDY_LAUNCHER_PLATFORM IN_LIST STUDY_LAUNCHER_PLATFORMS)
+  list(JOIN STUDY_LAUNCHER_PLATFORMS ", " known)
+  message(FATAL_ERROR "STUDY_LAUNCHER_PLATFORM is \"${STUDY_LAUNCHER_PLATFORM}\"; the known platforms are ${known}. "
+                      "Configure with -DSTUDY_LAUNCHER_PLATFORM=<one of them>.")
+endif()
+set(STUDY_LAUNCHER_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/src/framework/${STUDY_LAUNCHER_PLATFORM})

@@ -1,0 +1,24 @@
+# A short differential fuzz run of the start-page lookup, built with clang's
+# libFuzzer for the build machine and run there. Inputs that ever made it fail
+# are kept in regressions/ and replayed on every run. Included by the tests of
+# a platform whose suites run on the build machine.
+
+find_program(CLANGXX NAMES clang++ clang++-14 REQUIRED)
+set(fuzz_source_dir ${CMAKE_CURRENT_LIST_DIR})
+set(fuzz_sources
+  ${fuzz_source_dir}/lookup_fuzzer.cpp
+  ${PROJECT_SOURCE_DIR}/src/study_data/start_page_scanner.cpp)
+set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/lookup_fuzzer)
+add_custom_command(OUTPUT ${fuzzer}
+  COMMAND ${CLANGXX} -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
+          -I${PROJECT_SOURCE_DIR}/src ${fuzz_sources} -o ${fuzzer}
+  DEPENDS ${fuzz_sources} ${PROJECT_SOURCE_DIR}/src/study_data/start_page_scanner.h
+  COMMENT "Building the lookup fuzzer")
+add_custom_target(lookup_fuzzer ALL DEPENDS ${fuzzer})
+set(fuzz_work ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
+file(MAKE_DIRECTORY ${fuzz_work}/corpus)
+add_test(NAME fuzz.start_page_lookup
+  COMMAND ${fuzzer} -max_total_time=30 -max_len=512 -print_final_stats=1
+          -dict=${fuzz_source_dir}/lookup.dict -artifact_prefix=${fuzz_work}/
+          ${fuzz_work}/corpus ${fuzz_source_dir}/seeds ${fuzz_source_dir}/regressions)
+set_tests_properties(fuzz.start_page_lookup PROPERTIES TIMEOUT 120)
