@@ -41,11 +41,13 @@ CLEANUP_STEPS=()  # commands that undo what a scenario changed outside $WORK
 # is over, or never happened, once none is left.
 RUN_MARK="E2E_SCENARIO_RUN=$WORK"
 marked() { env "$RUN_MARK" "$@"; }
-runs_processes() { grep -lsxzF "$RUN_MARK" /proc/[0-9]*/environ | cut -d/ -f3; }
+# How to find a process by its environment is the test machine's kernel's.
+source "$E2E_DIR/processes_$(uname -s | tr '[:upper:]' '[:lower:]').sh"
+runs_processes() { processes_marked "$RUN_MARK"; }
 runs_ended() { [ -z "$(runs_processes)" ]; }
 describe_runs_processes() {
   local pid
-  for pid in $(runs_processes); do tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null && echo; done | paste -sd '|'
+  for pid in $(runs_processes); do process_command_line "$pid"; done | paste -sd '|'
 }
 
 # Until the command succeeds, for at most that many seconds; fails if it never did.

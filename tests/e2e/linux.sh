@@ -54,11 +54,25 @@ exec_launcher() { exec "./$STUDY_NAME/$LAUNCHER_FILE" "$@"; }
 # GTK's chooser takes the path as it is.
 chooser_path() { printf '%s' "$1"; }
 
-# Runs to the end with no display to show anything on, from the study's
-# parent folder.
-run_without_display() {
+# Runs to the end with no display to show anything on, its exit status in
+# RUN_STATUS and its output in $WORK/stdout and stderr: from the study's
+# parent folder by a relative path, or from FOLDER by PATH, and through a
+# command that starts the launcher in its turn (dbus-run-session --, strace).
+run_without_display() {  # [--from FOLDER] [--as PATH] [--through COMMAND... --] ARGUMENT...
+  local from=$WORK program="./$STUDY_NAME/$LAUNCHER_FILE" through=()
+  while true; do
+    case ${1-} in
+      --from) from=$2; shift 2 ;;
+      --as) program=$2; shift 2 ;;
+      --through)
+        shift
+        while [ "$1" != -- ]; do through+=("$1"); shift; done
+        shift ;;
+      *) break ;;
+    esac
+  done
   RUN_STATUS=0
-  (cd "$WORK" && marked env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./$STUDY_NAME/$LAUNCHER_FILE" "$@") \
+  (cd "$from" && marked env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "${through[@]}" "$program" "$@") \
     >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
 }
 
@@ -95,6 +109,17 @@ SCRIPT
 program_record() {  # name, argument
   local entry="$WORK/data/applications/$1.desktop"
   printf '%s|%s|%s|%s|%s|%s' "$1" "$2" "$entry" "$entry" "$WORK/elsewhere" "${DBUS_SESSION_BUS_ADDRESS-}"
+}
+
+# A program started over the session bus as NAME, and its desktop entry,
+# which says so: it writes down the URL it is asked to open, and with "mute"
+# never answers the request.
+add_bus_recorder() {  # name [mute]
+  mkdir -p "$WORK/data/dbus-1/services"
+  printf '[D-BUS Service]\nName=%s\nExec=%s %s %s %s\n' "$1" "$E2E_DIR/dbus_recorder.py" "$RECORDED" "$1" "${2-}" \
+    >"$WORK/data/dbus-1/services/$1.service"
+  printf '[Desktop Entry]\nType=Application\nName=Bus recorder\nExec=false %%u\nDBusActivatable=true\n' \
+    >"$WORK/data/applications/$1.desktop"
 }
 
 # The desktop's defaults: content type=program name ...

@@ -40,9 +40,8 @@ scenario_symlinked_working_folder_opens_the_written_copy() {
   mkdir -p "$WORK/elsewhere/inside"
   cp -r "$PROGRAM_DIR" "$WORK/elsewhere/"
   ln -s "$WORK/elsewhere/inside" "$WORK/link"
-  local status=0
-  (cd "$WORK/link" && marked env -u DISPLAY "../lab study/study-launcher" demo.txt) || status=$?
-  expect_eq "exit status" 0 "$status"
+  run_without_display --from "$WORK/link" --as "../lab study/study-launcher" demo.txt
+  expect_eq "exit status" 0 "$RUN_STATUS"
   expect_eq "Settings.zv3 of the copy" "demo.txt" "$(cat "$WORK/elsewhere/lab study/ZVData/settings/Settings.zv3")"
   expect_eq "Settings.zv3 left alone" "earlier.txt" "$(hand_off Settings.zv3)"
   expect_eq "opened" "file://$WORK/elsewhere/lab%20study/ZVData/intro.htm" "$(recorded_url)"
@@ -77,13 +76,10 @@ scenario_start_page_too_long_to_hand_on_is_reported() {
 scenario_bus_started_handler_receives_the_page() {
   make_study
   local name=org.example.StudyRecorder
-  mkdir -p "$WORK/data/dbus-1/services"
-  printf '[D-BUS Service]\nName=%s\nExec=%s %s %s\n' "$name" "$(dirname "$0")/dbus_recorder.py" \
-    "$RECORDED" "$name" >"$WORK/data/dbus-1/services/$name.service"
-  printf '[Desktop Entry]\nType=Application\nName=Bus recorder\nExec=false %%u\nDBusActivatable=true\nMimeType=text/html;\n' \
-    >"$WORK/data/applications/$name.desktop"
-  printf '[Default Applications]\ntext/html=%s.desktop\n' "$name" >"$WORK/config/mimeapps.list"
-  (cd "$WORK" && marked dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY "./lab study/study-launcher" demo.txt)
+  add_bus_recorder "$name"
+  set_defaults "text/html=$name"
+  run_without_display --through dbus-run-session -- demo.txt
+  expect_eq "exit status" 0 "$RUN_STATUS"
   expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
@@ -145,17 +141,12 @@ scenario_waits_on_the_bus_are_bounded() {
   make_study
   rm "$WORK/data/applications/recorder.desktop"
   printf 'start page,intro.htm?lang=de\n' >"$SETTINGS_DIR/run.txt"
-  local name=org.example.MuteRecorder started status=0
-  mkdir -p "$WORK/data/dbus-1/services"
-  printf '[D-BUS Service]\nName=%s\nExec=%s %s %s mute\n' "$name" "$(cd "$(dirname "$0")" && pwd)/dbus_recorder.py" \
-    "$RECORDED" "$name" >"$WORK/data/dbus-1/services/$name.service"
-  printf '[Desktop Entry]\nType=Application\nName=Mute recorder\nExec=false %%u\nDBusActivatable=true\n' \
-    >"$WORK/data/applications/$name.desktop"
+  local name=org.example.MuteRecorder started
+  add_bus_recorder "$name" mute
   set_defaults "text/html=$name"
   started=$SECONDS
-  (cd "$WORK" && marked dbus-run-session -- env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./lab study/study-launcher" run.txt) \
-    2>"$WORK/stderr" || status=$?
-  expect_eq "exit status when the program does not answer" 0 "$status"
+  run_without_display --through dbus-run-session -- run.txt
+  expect_eq "exit status when the program does not answer" 0 "$RUN_STATUS"
   expect_eq "opened over the bus" "$(page_url 'intro.htm?lang=de')" "$(recorded_url)"
   [ $((SECONDS - started)) -le 10 ] || fail "waited $((SECONDS - started)) s for the program's answer"
 
@@ -202,6 +193,14 @@ scenario_command_line_failures_without_display() {
   nothing_recorded
 }
 
+# The hand-off files as an earlier run left them, with this StudyRun.js, and
+# nothing handed on yet.
+leave_earlier_hand_offs() {  # script
+  printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
+  printf '%s' "$1" >"$SETTINGS_DIR/StudyRun.js"
+  rm -f "$RECORDED"
+}
+
 # Every call a command-line run makes on the study's data folder fails in
 # turn, one per run, as a full disk, a lost share or a lab's locked folder
 # would make it fail. No run may break a promise: status 0 only with every
@@ -213,23 +212,13 @@ scenario_every_failing_call_keeps_the_promises() {
   local old_script="${bom}var studyRun = {\"settings\": \"earlier.txt\", \"subject\": \"S-earlier\"};"$'\n'
   local new_script="${bom}var studyRun = {\"settings\": \"demo.txt\", \"subject\": \"S-earlier\"};"$'\n'
   local files=$'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt'
-  set_up() {
-    printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
-    printf '%s' "$old_script" >"$SETTINGS_DIR/StudyRun.js"
-    rm -f "$RECORDED"
-  }
   # strace counts each system call per thread; the launcher's own work on the
   # folder is in its main thread, the only one traced without -f. No bus, so
   # that no run waits on one.
-  traced_run() {  # strace options...
-    RUN_STATUS=0
-    (cd "$WORK" && marked env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout "$EXIT_WAIT" \
-      strace -qq -y -o "$WORK/trace" "$@" "./lab study/study-launcher" demo.txt) \
-      >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
-  }
+  local traced=(env -u DBUS_SESSION_BUS_ADDRESS strace -qq -y -o "$WORK/trace")
 
-  set_up
-  traced_run
+  leave_earlier_hand_offs "$old_script"
+  run_without_display --through "${traced[@]}" -- demo.txt
   expect_eq "exit status of the run that fails nothing" 0 "$RUN_STATUS"
   recorded_url >/dev/null
   # The calls on the data folder, each as the system call and its number among
@@ -243,8 +232,8 @@ scenario_every_failing_call_keeps_the_promises() {
   local call name number failed statuses=
   for call in $calls; do
     IFS=: read -r name number <<<"$call"
-    set_up
-    traced_run -e trace="$name" -e inject="$name:error=EIO:when=$number"
+    leave_earlier_hand_offs "$old_script"
+    run_without_display --through "${traced[@]}" -e trace="$name" -e inject="$name:error=EIO:when=$number" -- demo.txt
     failed=$(grep -F '(INJECTED)' "$WORK/trace" || true)
     [[ "$failed" == *"lab study/ZVData"* ]] || fail "$call: the failure did not hit the data folder: $failed"
     case $RUN_STATUS in
