@@ -1,8 +1,6 @@
-#include "framework/backend.h"
 #include "gtk_handles.h"
 
-namespace fw {
-namespace gtk {
+namespace fw::gtk {
 
 bool HaveDisplay() {
   // Started lazily so that a run which shows nothing needs no display at all.
@@ -10,9 +8,4 @@ bool HaveDisplay() {
   return started;
 }
 
-}  // namespace gtk
-
-// GTK draws its own controls; there is no separate look to switch on.
-void EnableControlLook() {}
-
-}  // namespace fw
+}  // namespace fw::gtk
