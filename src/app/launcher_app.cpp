@@ -57,7 +57,9 @@ ExitStatus Ended(const Step<T>& step) {
   return stop.status;
 }
 
-fw::FileChooserRequest SettingsFileChooser() { return {"Select Settings File", {{"All", {}}, {"Text", {"txt"}}}, "Settings"}; }
+fw::FileChooserRequest SettingsFileChooser() {
+  return {"Select Settings File", {{"All", {}}, {"Text", {"txt"}}}, "Settings"};
+}
 
 // What the person can do instead when no chooser can show at all.
 constexpr char kChooserHint[] = "; name the settings file on the command line.";

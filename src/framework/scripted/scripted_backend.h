@@ -67,13 +67,13 @@ struct ShellOpen {
 
 // The script for one run and everything the run asked of the platform.
 struct Session {
-  std::deque<FileChoice> chooserAnswers;                      // a run that asks for more fails the test
-  std::function<void(ScriptedDialog&)> dialogUser;            // acts in every dialog shown
-  bool dialogsCannotShow = false;                             // as with no display to show them on
+  std::deque<FileChoice> chooserAnswers;                        // a run that asks for more fails the test
+  std::function<void(ScriptedDialog&)> dialogUser;              // acts in every dialog shown
+  bool dialogsCannotShow = false;                               // as with no display to show them on
   std::string dialogFailure = "why the dialog could not show";  // the backend's reason then
-  bool boxesCannotShow = false;                               // message boxes, likewise
-  std::function<void(const MessageBoxShown&)> onMessageBox;   // sees the world as the box shows
-  Outcome shellAnswer = Outcome::Okay;                       // Error: the page or program could not be opened
+  bool boxesCannotShow = false;                                 // message boxes, likewise
+  std::function<void(const MessageBoxShown&)> onMessageBox;     // sees the world as the box shows
+  Outcome shellAnswer = Outcome::Okay;                          // Error: the page or program could not be opened
   std::map<std::string, bool> programs;  // by file type or URL scheme: whether the program takes URLs whole
 
   int controlLookCalls = 0;

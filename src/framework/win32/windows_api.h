@@ -4,7 +4,7 @@
 // declarations they are used with.
 
 #include <windows.h>
-
+// The headers below need the types windows.h declares.
 #include <cderr.h>
 #include <commctrl.h>
 #include <commdlg.h>
