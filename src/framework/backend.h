@@ -94,8 +94,6 @@ struct DialogResult {
 // Shows the dialog until a handler ends it.
 DialogResult RunModalDialog(const DialogTemplate& dialog, DialogEvents& events);
 
-// A backend uses the parts of a page it needs and takes none of them apart.
-
 // A program the desktop associates with a file type or a URL scheme.
 class DesktopProgram {
  public:
@@ -108,7 +106,8 @@ class DesktopProgram {
   virtual Outcome Start(const std::string& url) = 0;
 };
 
-// What the desktop offers for one hand-over of a page.
+// What the desktop offers for one hand-over of a page. A backend uses the
+// parts of the page it needs and takes none of them apart.
 class Desktop {
  public:
   virtual ~Desktop() = default;
