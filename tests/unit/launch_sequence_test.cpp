@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 
 #include "app/launcher_app.h"
@@ -352,11 +353,11 @@ TEST_F(LaunchSequence, AHandOffFileThatCannotBeWrittenEndsTheRunWithItsBox) {
   const std::string scriptPath = ScriptHandOffPath().string();
   const char* const outputSettings = "Couldn't open Output Settings file";
   const Case cases[] = {
-      {"no settings folder", Mode::CommandLine, Block::NoSettingsFolder, "Settings.zv3",  //
+      {"no settings folder", Mode::CommandLine, Block::NoSettingsFolder, "Settings.zv3",
        "Error", outputSettings, "none", "none", "none", 1},
-      {"command line, settings", Mode::CommandLine, Block::FolderInItsPlace, "Settings.zv3",  //
+      {"command line, settings", Mode::CommandLine, Block::FolderInItsPlace, "Settings.zv3",
        "Error", outputSettings, "folder", "S-earlier", earlierScript, 1},
-      {"command line, settings on a full disk", Mode::CommandLine, Block::DiskFull, "Settings.zv3",  //
+      {"command line, settings on a full disk", Mode::CommandLine, Block::DiskFull, "Settings.zv3",
        "Error", outputSettings, "earlier.txt", "S-earlier", earlierScript, 1},
       {"command line, subject unreadable", Mode::CommandLine, Block::FolderInItsPlace, "Subject.zv3",
        "Couldn't open StudyRun.js for writing: ", scriptPath, "demo.txt", "folder", earlierScript, 1},
