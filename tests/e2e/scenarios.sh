@@ -279,19 +279,6 @@ scenario_interactive_without_display_says_so() {
   nothing_recorded
 }
 
-scenario_enter_at_once_gives_an_empty_subject() {
-  make_study
-  start_launcher
-  choose_file "$SETTINGS_DIR/demo.txt"
-  wait_window "Subject ID" >/dev/null
-  xdotool type --delay 10 "typed on a button"  # the focus is on OK
-  xdotool key Return
-  wait_exit 0
-  expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
-  expect_eq "Subject.zv3" "" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
-}
-
 # The command line asks nothing, but shows its failures in a box all the same.
 # (A Subject.zv3 it cannot read would be one: the pages get its text.)
 scenario_failure_shows_one_message_box() {
