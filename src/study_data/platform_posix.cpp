@@ -150,7 +150,7 @@ class FileBeside {
   }
   ~FileBeside() {
     m_file.Close();
-    if (!m_moved) unlink(m_path.c_str());
+    if (!m_moved && m_error == 0) unlink(m_path.c_str());  // only what it made
   }
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
