@@ -15,6 +15,7 @@ packages=(
   libglib2.0-bin                                 # gio open, which the desktop tests compare with
   nodejs                                         # runs the pages' script hand-off file
   strace                                         # fails the launcher's calls one by one
+  acl attr                                       # a lab's ACL and attributes on a hand-off file
 )
 
 # The Windows programs: cross compilers, GoogleTest's sources to build for
