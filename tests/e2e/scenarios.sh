@@ -292,6 +292,36 @@ scenario_enter_at_once_gives_an_empty_subject() {
   expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
+# A page's program whose entry takes part in startup notification gets the
+# launcher's display's startup ID once the launcher has shown its windows, so
+# that the desktop brings the page to the front; a command-line run shows
+# nothing and hands on the ID the launcher was started with, if any.
+scenario_page_program_gets_a_startup_id_in_an_interactive_run() {
+  make_study
+  cat >"$WORK/recorder" <<SCRIPT
+#!/bin/sh
+printf '%s' "\${DESKTOP_STARTUP_ID-none}" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  printf 'StartupNotify=true\n' >>"$WORK/data/applications/recorder.desktop"
+  local id
+  start_in "$WORK" env DESKTOP_STARTUP_ID=from-the-desktop "./$STUDY_NAME/$LAUNCHER_FILE"
+  choose_file "$SETTINGS_DIR/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Return
+  wait_exit 0
+  id=$(recorded_url)
+  [ -n "$id" ] && [ "$id" != none ] && [ "$id" != from-the-desktop ] ||
+    fail "the page's program got [$id] as DESKTOP_STARTUP_ID, not one of the launcher's display"
+
+  local started_with
+  for started_with in from-the-desktop ''; do
+    rm "$RECORDED"
+    (cd "$WORK" && marked env -u DISPLAY -u WAYLAND_DISPLAY ${started_with:+DESKTOP_STARTUP_ID=$started_with} \
+      timeout "$EXIT_WAIT" "./$STUDY_NAME/$LAUNCHER_FILE" demo.txt)
+    expect_eq "DESKTOP_STARTUP_ID in a command-line run" "${started_with:-none}" "$(recorded_url)"
+  done
+}
+
 # The command line asks nothing, but shows its failures in a box all the same.
 # (A Subject.zv3 it cannot read would be one: the pages get its text.)
 scenario_failure_shows_one_message_box() {

@@ -1,3 +1,4 @@
+#include <gdk/gdk.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -83,14 +84,17 @@ Bus ProbeSessionBus() {
   return pending->succeeded ? Bus::Answers : Bus::Absent;
 }
 
-// GLib looks for the session bus before it starts any program, and would wait
-// on a silent one for good: it is told there is none, while the program
-// started gets the bus it would have had. Otherwise programs are started as
-// `gio open` starts them, without a context.
+// While a display is open, programs are started with its launch context, as
+// GTK starts them, so that the desktop can hand the focus on to the page's
+// window (a startup notification, or an activation token on Wayland). Without
+// one they are started as `gio open` starts them, without a context. GLib
+// looks for the session bus before it starts any program, and would wait on a
+// silent one for good: it is told there is none, while the program started
+// gets the bus it would have had.
 class LaunchContext {
  public:
-  explicit LaunchContext(Bus bus) : m_context(bus == Bus::Silent ? g_app_launch_context_new() : nullptr) {
-    if (!m_context) return;
+  explicit LaunchContext(Bus bus) : m_context(ContextFor(bus)) {
+    if (bus != Bus::Silent) return;
     const char* address = g_getenv(kBusAddressVariable);
     if (address) g_app_launch_context_setenv(m_context.get(), kBusAddressVariable, address);
     if (!address) g_app_launch_context_unsetenv(m_context.get(), kBusAddressVariable);
@@ -100,6 +104,13 @@ class LaunchContext {
   GAppLaunchContext* get() const { return m_context.get(); }
 
  private:
+  // The default display is open only once a window was asked for.
+  static GAppLaunchContext* ContextFor(Bus bus) {
+    if (GdkDisplay* display = gdk_display_get_default())
+      return G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
+    return bus == Bus::Silent ? g_app_launch_context_new() : nullptr;
+  }
+
   gtk::GObjectRef<GAppLaunchContext> m_context;
 };
 
