@@ -231,15 +231,21 @@ class RequestWatch {
 // before this program ends. A program that got the request but does not
 // answer in time counts as handed on.
 Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* context, bool overBus) {
-  const gint64 deadline = g_get_monotonic_time() + kBusWait;
-  std::unique_ptr<RequestWatch> watch;
-  if (overBus) {
-    GDBusConnection* bus = SharedSessionBus(deadline);
-    if (!bus) return Outcome::Error;
-    watch = std::make_unique<RequestWatch>(bus);
-  }
-  auto pending = std::make_shared<Pending>();
   GList uris = {const_cast<char*>(url.c_str()), nullptr, nullptr};
+  // A program GLib only spawns is started with the call that returns once it
+  // has: GLib 2.66's asynchronous one (Debian 11) never reports back when
+  // there is no session bus.
+  if (!overBus) {
+    GError* error = nullptr;
+    const bool started = g_app_info_launch_uris(program, &uris, context, &error);
+    gtk::GErrorPtr ignored(error);
+    return started ? Outcome::Okay : Outcome::Error;
+  }
+  const gint64 deadline = g_get_monotonic_time() + kBusWait;
+  GDBusConnection* bus = SharedSessionBus(deadline);
+  if (!bus) return Outcome::Error;
+  const RequestWatch watch(bus);
+  auto pending = std::make_shared<Pending>();
   g_app_info_launch_uris_async(
       program, &uris, context, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -249,7 +255,7 @@ Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* con
       },
       new PendingRef(pending));
   const bool answered = WaitUntil(pending->done, deadline);
-  const bool handedOn = answered ? pending->succeeded : watch && watch->Sent();
+  const bool handedOn = answered ? pending->succeeded : watch.Sent();
   return handedOn ? Outcome::Okay : Outcome::Error;
 }
 
