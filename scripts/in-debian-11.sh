@@ -74,7 +74,6 @@ enter() {  # user:group, command...
 make_root() {
   local mirror fresh
   mirror=$(debian_mirror)
-  mkdir -p "$cache"
   [ ! -d "$root.new" ] || "${as_root[@]}" rm -rf --one-file-system "$root.new"
   echo "Making a Debian 11 root ($kind) from $mirror in $root, once" >&2
   "${as_root[@]}" debootstrap --variant=minbase "$suite" "$root.new" "$mirror" >&2 ||
@@ -90,8 +89,13 @@ make_root() {
   root=$fresh
 }
 
-# A root made for another list of packages is made anew.
+# A root made for another list of packages is made anew, by one run at a
+# time and not while another uses it.
+mkdir -p "$cache"
+exec {lock}>"$root.lock"
+flock "$lock"
 [ "$(cat "$root/.study-launcher-packages" 2>/dev/null)" == "$(printf '%s\n' "${packages[@]}")" ] || make_root
+flock -s "$lock"
 
 if [ "$kind" == build ]; then
   enter "$(stat -c %u:%g "$repo")" "$@"
