@@ -15,7 +15,6 @@ make_study
 start_launcher
 choose_file "$SETTINGS_DIR/demo.txt"
 window=$(wait_window "Subject ID")
-xdotool key Tab Tab
 xdotool type --delay 20 "S-01"
 sleep 0.5
 xwd -id "$window" -silent | xwdtopnm 2>/dev/null | pnmtopng >docs/subject-id-dialog.png

@@ -15,5 +15,8 @@ bool CSubjectIdDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
-  return true;  // focus on the first tab stop, the OK button
+  // The experimenter types the identifier as soon as the dialog shows; on the
+  // OK button those keys would be lost and Enter would confirm an empty one.
+  GotoDlgCtrl(IDC_SUBJECT_ID);
+  return false;  // the focus is set
 }

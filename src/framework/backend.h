@@ -53,7 +53,7 @@ class NativeDialog {
 class DialogEvents {
  public:
   // The window and its controls exist but are not shown yet. True puts the
-  // focus on the first tab stop.
+  // focus on the first tab stop; false leaves it where the handler put it.
   virtual bool HandleInitDialog(NativeDialog& window) = 0;
   // A button was pressed; Enter gives the default button, Escape and the
   // close box give the cancel command.

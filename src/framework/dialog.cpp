@@ -30,6 +30,10 @@ void CDialog::SetIcon(fw::HICON icon, bool large) {
   if (m_pWindow) m_pWindow->SetIcon(icon, large);
 }
 
+void CDialog::GotoDlgCtrl(int id) {
+  if (m_pWindow) m_pWindow->FocusItem(id);
+}
+
 void CDialog::DoDataExchange(CDataExchange&) {}
 
 bool CDialog::OnInitDialog() {

@@ -108,6 +108,8 @@ class CDialog : public CWnd, private fw::DialogEvents {
   bool UpdateData(bool saveAndValidate = true);
   void EndDialog(int result);
   void SetIcon(fw::HICON icon, bool large);
+  // Puts the keyboard focus on the control; from OnInitDialog, which then returns false.
+  void GotoDlgCtrl(int id);
 
  protected:
   virtual void DoDataExchange(CDataExchange& dx);

@@ -4,6 +4,7 @@
 // builds one definition of these per system.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace study_data::platform {
@@ -14,8 +15,24 @@ extern const char kPathSeparator;
 // separates folders there.
 extern const char* const kPathSeparators;
 
-// std::fopen for a path held as UTF-8.
-std::FILE* OpenFile(const std::string& path, const char* mode);
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Whose links a read follows: any, as the person chose the settings file, or
+// only those the hand-off file's write would follow.
+enum class LinksFollowed { Any, AsWritten };
+
+struct FileToRead {
+  FileHandle file;       // null when the file cannot be read
+  bool missing = false;  // there is no such file at all
+};
+
+// A regular file, opened for reading in binary without waiting on it: a pipe,
+// a device or a folder is refused, as none can be read whole. The path is
+// held as UTF-8.
+FileToRead OpenForReading(const std::string& path, LinksFollowed links);
 
 // Makes the file at path hold the bytes alone, keeping what a lab arranged
 // for it: a link stays a link, the file keeps its owner and permissions, and a

@@ -1,6 +1,8 @@
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform.h"
 #include "text/unicode.h"
@@ -16,10 +18,19 @@ const char kPathSeparator = '\\';
 const char* const kPathSeparators = "\\/";
 
 // The narrow file functions take the code page's bytes; the wide ones reach
-// every name the file system holds.
-std::FILE* OpenFile(const std::string& path, const char* mode) {
-  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-  return _wfopen(unicode::Utf16(path).c_str(), wideMode.c_str());
+// every name the file system holds. A device's name ("NUL", "COM1") names the
+// device in every folder, and a device may never end what it gives. Links
+// are followed as the writes follow them, whoever made them.
+FileToRead OpenForReading(const std::string& path, LinksFollowed) {
+  FileToRead result;
+  result.file.reset(_wfopen(unicode::Utf16(path).c_str(), L"rb"));
+  if (!result.file) {
+    result.missing = errno == ENOENT;
+    return result;
+  }
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(result.file.get())));
+  if (GetFileType(handle) != FILE_TYPE_DISK) result.file.reset();
+  return result;
 }
 
 namespace {

@@ -1,8 +1,6 @@
 #include "study_data.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <memory>
 
 #include "platform.h"
 #include "start_page_scanner.h"
@@ -11,13 +9,10 @@
 namespace study_data {
 namespace {
 
+using platform::FileToRead;
 using platform::kPathSeparator;
 using platform::kPathSeparators;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+using platform::LinksFollowed;
 
 // Large enough that a big settings file costs few reads, small enough to stay
 // a fixed, modest amount of memory.
@@ -55,15 +50,14 @@ bool WriteHandOffFile(const std::string& path, const std::string& text) {
 namespace {
 
 // A hand-off file's text into text, left empty when there is no such file.
-// False when there is one that cannot be read.
+// False when there is one that cannot be read, or that holds more than a
+// lab's own text would.
 bool ReadHandOffFile(const std::string& path, std::optional<std::string>& text) {
-  FileHandle file(platform::OpenFile(path, "rb"));
-  if (!file) return errno == ENOENT;
-  std::string bytes;
-  char piece[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(piece, 1, sizeof piece, file.get())) > 0) bytes.append(piece, got);
-  if (std::ferror(file.get())) return false;  // a folder opens on some systems and fails only here
+  const FileToRead opened = platform::OpenForReading(path, LinksFollowed::AsWritten);
+  if (!opened.file) return opened.missing;
+  std::string bytes(kMostSubjectBytesPassedOn + 1, '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), opened.file.get()));
+  if (std::ferror(opened.file.get()) || bytes.size() > kMostSubjectBytesPassedOn) return false;
   text = platform::FromSystemText(bytes);
   return true;
 }
@@ -88,14 +82,15 @@ bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& s
 }
 
 StartPageLookup FindStartPage(const std::string& settingsPath) {
-  FileHandle file(platform::OpenFile(settingsPath, "rb"));
+  const FileToRead opened = platform::OpenForReading(settingsPath, LinksFollowed::Any);
+  std::FILE* file = opened.file.get();
   if (!file) return {StartPageLookup::NotOpened, {}};
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  std::setvbuf(file, nullptr, _IONBF, 0);
 
   std::string buffer(kReadSize, '\0');
   StartPageScanner scanner;
   for (bool first = true;; first = false) {
-    const std::size_t got = std::fread(buffer.data(), 1, kReadSize, file.get());
+    const std::size_t got = std::fread(buffer.data(), 1, kReadSize, file);
     if (got < kReadSize) buffer.resize(got);
     // Editors that save UTF-8 may begin the file with the mark; it is not
     // text. The buffer keeps its size for the next piece.
@@ -103,7 +98,7 @@ StartPageLookup FindStartPage(const std::string& settingsPath) {
     if (scanner.Feed(marked ? buffer.substr(3) : buffer)) break;
     if (got < kReadSize) {
       // A folder opens on some systems and fails only here.
-      if (std::ferror(file.get())) return {StartPageLookup::NotOpened, {}};
+      if (std::ferror(file)) return {StartPageLookup::NotOpened, {}};
       break;
     }
   }

@@ -3,6 +3,7 @@
 // The data folder beside the program, the hand-off files the study pages read,
 // and the start-page lookup in a settings file. Plain files and strings, no UI.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,9 @@ inline constexpr const char* kSettingsHandOffName = "Settings.zv3";
 inline constexpr const char* kSubjectHandOffName = "Subject.zv3";
 inline constexpr const char* kStudyRunScriptName = "StudyRun.js";
 inline constexpr const char* kStartPageKey = "start page";
+// The launcher writes at most 50 characters into the subject hand-off file;
+// a lab's own longer text is passed on to the pages up to this many bytes.
+inline constexpr std::size_t kMostSubjectBytesPassedOn = 64 * 1024;
 
 // The program path cut after its last separator (any the system takes, "/"
 // on Windows too), or "." and the separator when it has none.
@@ -40,7 +44,9 @@ std::string StudyRunScript(const std::string& settings, const std::optional<std:
 // into the other hand-off files. A run that wrote no subject gives the pages
 // the subject hand-off file's text as it is, or null when there is none.
 // False when the script could not be written, or when there is a subject
-// hand-off file to read that cannot be read; the script is then as it was.
+// hand-off file that cannot be read (not a regular file, reached through a
+// link the write would not follow, or longer than kMostSubjectBytesPassedOn);
+// the script is then as it was.
 bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& settings,
                          const std::optional<std::string>& subject);
 

@@ -205,33 +205,72 @@ scenario_command_line_failures_without_display() {
 
 # Every call a command-line run makes on the study's data folder fails in
 # turn, one per run, as a full disk, a lost share or a lab's locked folder
-# would make it fail. No run may break a promise: status 0 only with every
-# value new and the page handed on; status 1 with a message; each hand-off
-# file old or new, never a part of either; nothing left beside them.
-scenario_every_failing_call_keeps_the_promises() {
+# would make it fail, in each layout a lab may give the hand-off files: each
+# with one name and attributes of the lab's (an ACL, an attribute of its
+# own), so that it is replaced whole; each with a second name elsewhere; and
+# in a folder locked against new files, so that both are written in place.
+# No run may break a promise: status 0 only with every value new and the page
+# handed on; status 1 with a message; each hand-off file old or new, never a
+# part of either, under every name and with the attributes it had; nothing
+# left beside them.
+scenario_every_failing_call_keeps_the_promises_replacing_whole() { fail_every_call_in_turn whole; }
+scenario_every_failing_call_keeps_the_promises_with_second_names() { fail_every_call_in_turn second_names; }
+scenario_every_failing_call_keeps_the_promises_in_a_locked_folder() { fail_every_call_in_turn locked_folder; }
+
+# The study's hand-off files laid out as named, with an earlier run's values.
+lay_out_hand_offs() {  # layout
+  chmod u+w "$SETTINGS_DIR"
+  printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
+  printf '%s' "$OLD_SCRIPT" >"$SETTINGS_DIR/StudyRun.js"
+  case $1 in
+    whole)
+      setfacl -m u:64002:rw- "$SETTINGS_DIR/Settings.zv3"
+      setfattr -n user.study -v pilot "$SETTINGS_DIR/StudyRun.js"
+      ;;
+    second_names)
+      mkdir -p "$WORK/second names"
+      ln -f "$SETTINGS_DIR/Settings.zv3" "$WORK/second names/Settings.zv3"
+      ln -f "$SETTINGS_DIR/StudyRun.js" "$WORK/second names/StudyRun.js"
+      ;;
+    locked_folder)
+      # Root writes any folder: there the run is another account's, whose
+      # files the lab left writable.
+      [ "$(id -u)" -ne 0 ] || chown -R 64001:64100 "$WORK"
+      chmod a-w "$SETTINGS_DIR"
+      ;;
+  esac
+  rm -f "$RECORDED"
+}
+
+# Everything about a file a failed call may not change: its bytes, its
+# inode's other names and its extended attributes, an ACL among them.
+attributes_of() { getfattr --absolute-names -d -m - -e hex "$1" 2>/dev/null | sort; }
+
+fail_every_call_in_turn() {  # layout
+  local layout=$1
   make_study
+  at_cleanup chmod u+w "$SETTINGS_DIR"
   local bom=$'\xEF\xBB\xBF'
-  local old_script="${bom}var studyRun = {\"settings\": \"earlier.txt\", \"subject\": \"S-earlier\"};"$'\n'
+  OLD_SCRIPT="${bom}var studyRun = {\"settings\": \"earlier.txt\", \"subject\": \"S-earlier\"};"$'\n'
   local new_script="${bom}var studyRun = {\"settings\": \"demo.txt\", \"subject\": \"S-earlier\"};"$'\n'
   local files=$'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt'
-  set_up() {
-    printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
-    printf '%s' "$old_script" >"$SETTINGS_DIR/StudyRun.js"
-    rm -f "$RECORDED"
-  }
+  local as_account=()
+  [ "$layout" != locked_folder ] || [ "$(id -u)" -ne 0 ] || as_account=(setpriv --reuid=64001 --regid=64100 --clear-groups)
   # strace counts each system call per thread; the launcher's own work on the
   # folder is in its main thread, the only one traced without -f. No bus, so
   # that no run waits on one.
   traced_run() {  # strace options...
     RUN_STATUS=0
     (cd "$WORK" && marked env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS timeout "$EXIT_WAIT" \
-      strace -qq -y -o "$WORK/trace" "$@" "./lab study/study-launcher" demo.txt) \
+      strace -qq -y -o "$WORK/trace" "$@" "${as_account[@]}" "./lab study/study-launcher" demo.txt) \
       >"$WORK/stdout" 2>"$WORK/stderr" || RUN_STATUS=$?
   }
 
-  set_up
+  lay_out_hand_offs "$layout"
+  local attributes_before
+  attributes_before=$(attributes_of "$SETTINGS_DIR/Settings.zv3"; attributes_of "$SETTINGS_DIR/StudyRun.js")
   traced_run
-  expect_eq "exit status of the run that fails nothing" 0 "$RUN_STATUS"
+  expect_eq "$layout: exit status of the run that fails nothing" 0 "$RUN_STATUS"
   recorded_url >/dev/null
   # The calls on the data folder, each as the system call and its number among
   # the calls of that name.
@@ -239,33 +278,41 @@ scenario_every_failing_call_keeps_the_promises() {
   calls=$(awk '/^(\+\+\+|---)/ { next }
                { name = substr($0, 1, index($0, "(") - 1); count[name]++ }
                /lab study\/ZVData/ { print name ":" count[name] }' "$WORK/trace")
-  [ "$(wc -l <<<"$calls")" -ge 20 ] || fail "too few calls on the data folder to fail: $calls"
+  [ "$(wc -l <<<"$calls")" -ge 20 ] || fail "$layout: too few calls on the data folder to fail: $calls"
 
   local call name number failed statuses=
   for call in $calls; do
     IFS=: read -r name number <<<"$call"
-    set_up
+    lay_out_hand_offs "$layout"
     traced_run -e trace="$name" -e inject="$name:error=EIO:when=$number"
     failed=$(grep -F '(INJECTED)' "$WORK/trace" || true)
-    [[ "$failed" == *"lab study/ZVData"* ]] || fail "$call: the failure did not hit the data folder: $failed"
+    [[ "$failed" == *"lab study/ZVData"* ]] || fail "$layout, $call: the failure did not hit the data folder: $failed"
     case $RUN_STATUS in
       0)
-        expect_eq "$call: Settings.zv3 after status 0" demo.txt "$(hand_off Settings.zv3)"
-        expect_eq "$call: StudyRun.js after status 0" "${new_script}x" "$(hand_off StudyRun.js; printf x)"
-        expect_eq "$call: stderr after status 0" "" "$(cat "$WORK/stderr")"
-        expect_eq "$call: opened" "$(page_url intro.htm)" "$(recorded_url)"
+        expect_eq "$layout, $call: Settings.zv3 after status 0" demo.txt "$(hand_off Settings.zv3)"
+        expect_eq "$layout, $call: StudyRun.js after status 0" "${new_script}x" "$(hand_off StudyRun.js; printf x)"
+        expect_eq "$layout, $call: stderr after status 0" "" "$(cat "$WORK/stderr")"
+        expect_eq "$layout, $call: opened" "$(page_url intro.htm)" "$(recorded_url)"
         ;;
       1)
-        [ "$(wc -l <"$WORK/stderr")" -ge 2 ] || fail "$call: status 1 without a message: $(cat "$WORK/stderr")"
+        [ "$(wc -l <"$WORK/stderr")" -ge 2 ] || fail "$layout, $call: status 1 without a message: $(cat "$WORK/stderr")"
         [[ "$(hand_off Settings.zv3)" == @(earlier.txt|demo.txt) ]] ||
-          fail "$call: Settings.zv3 holds [$(hand_off Settings.zv3)]"
-        [[ "$(hand_off StudyRun.js; printf x)" == @("$old_script"x|"$new_script"x) ]] ||
-          fail "$call: StudyRun.js holds [$(hand_off StudyRun.js)]"
+          fail "$layout, $call: Settings.zv3 holds [$(hand_off Settings.zv3)]"
+        [[ "$(hand_off StudyRun.js; printf x)" == @("$OLD_SCRIPT"x|"$new_script"x) ]] ||
+          fail "$layout, $call: StudyRun.js holds [$(hand_off StudyRun.js)]"
         ;;
-      *) fail "$call: exit status $RUN_STATUS: $(cat "$WORK/stderr")" ;;
+      *) fail "$layout, $call: exit status $RUN_STATUS: $(cat "$WORK/stderr")" ;;
     esac
-    expect_eq "$call: Subject.zv3" S-earlier "$(hand_off Subject.zv3)"
-    expect_eq "$call: files in the settings folder" "$files" "$(ls -A "$SETTINGS_DIR")"
+    expect_eq "$layout, $call: Subject.zv3" S-earlier "$(hand_off Subject.zv3)"
+    expect_eq "$layout, $call: files in the settings folder" "$files" "$(ls -A "$SETTINGS_DIR")"
+    expect_eq "$layout, $call: attributes" "$attributes_before" \
+      "$(attributes_of "$SETTINGS_DIR/Settings.zv3"; attributes_of "$SETTINGS_DIR/StudyRun.js")"
+    if [ "$layout" == second_names ]; then
+      local file
+      for file in Settings.zv3 StudyRun.js; do
+        [ "$SETTINGS_DIR/$file" -ef "$WORK/second names/$file" ] || fail "$layout, $call: $file lost its second name"
+      done
+    fi
     statuses+=" $call=$RUN_STATUS"
   done
   echo "calls failed, each with the run's exit status:$statuses"
@@ -278,19 +325,6 @@ scenario_interactive_without_display_says_so() {
   grep -q "display" "$WORK/stderr" || fail "stderr does not mention the display: $(cat "$WORK/stderr")"
   expect_eq "Settings.zv3" "earlier.txt" "$(hand_off Settings.zv3)"
   nothing_recorded
-}
-
-scenario_enter_at_once_gives_an_empty_subject() {
-  make_study
-  start_launcher
-  choose_file "$SETTINGS_DIR/demo.txt"
-  wait_window "Subject ID" >/dev/null
-  xdotool type --delay 10 "typed on a button"  # the focus is on OK
-  xdotool key Return
-  wait_exit 0
-  expect_eq "Settings.zv3" "demo.txt" "$(hand_off Settings.zv3)"
-  expect_eq "Subject.zv3" "" "$(hand_off Subject.zv3)"
-  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
 # A page's program whose entry takes part in startup notification gets the

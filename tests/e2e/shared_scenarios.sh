@@ -30,7 +30,8 @@ scenario_command_line_opens_the_start_page() {
 }
 
 # The settings file lies anywhere; its start page is in a subfolder, named
-# with a backslash as on Windows. What is typed reaches the pages' script as data.
+# with a backslash as on Windows. What is typed as soon as the dialog shows is
+# the identifier, and reaches the pages' script as data.
 scenario_interactive_run_writes_both_and_opens() {
   make_study
   write_settings "$WORK/elsewhere/pilot.txt" 'start page, pilot\intro.htm'
@@ -39,7 +40,6 @@ scenario_interactive_run_writes_both_and_opens() {
   start_launcher
   choose_file "$WORK/elsewhere/pilot.txt"
   wait_window "Subject ID" >/dev/null
-  xdotool key Tab Tab  # OK, Cancel, then the field
   xdotool type --delay 10 "$subject"
   xdotool key Return
   wait_exit 0
@@ -63,11 +63,27 @@ scenario_chooser_starts_in_the_settings_folder() {
   xdotool key F1
   sleep 1  # time for a help window to show, if one did
   expect_eq "windows after F1" "Subject ID" "$(visible_titles)"
-  xdotool key Return  # the focus is on OK
+  xdotool key Return  # in the empty field, Enter is OK
   wait_exit 0
   expect_eq "Settings.zv3" "local.txt" "$(hand_off Settings.zv3)"
   expect_eq "Subject.zv3" "" "$(hand_off Subject.zv3)"
   expect_eq "opened" "$(page_url from-settings.htm)" "$(recorded_url)"
+}
+
+# The field has the focus, and Tab goes round it, OK and Cancel in that order.
+scenario_tab_goes_from_the_field_to_ok_and_cancel() {
+  make_study
+  start_launcher
+  choose_file "$WORK/elsewhere/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool type --delay 10 "P-017"
+  # Tabbing into a field selects its text, on both systems.
+  xdotool key Tab Tab Tab End  # OK, Cancel, back in the field
+  xdotool type --delay 10 "b"
+  xdotool key Tab Return  # on OK
+  wait_exit 0
+  expect_eq "Subject.zv3" "P-017b" "$(hand_off Subject.zv3)"
+  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
 }
 
 # Characters, not bytes: letters of two bytes count as one each.
@@ -78,7 +94,6 @@ scenario_field_stops_at_fifty_characters() {
   start_launcher
   choose_file "$WORK/elsewhere/demo.txt"
   wait_window "Subject ID" >/dev/null
-  xdotool key shift+Tab  # backwards from OK wraps to the field
   xdotool type --delay 10 "${kept}XYZ"
   xdotool key Return
   wait_exit 0
@@ -99,11 +114,10 @@ scenario_cancels_end_silently() {
     else
       choose_file "$WORK/elsewhere/demo.txt"
       dialog=$(wait_window "Subject ID")
-      xdotool key Tab Tab  # OK, Cancel, then the field
       xdotool type --delay 10 "S-99"
       case $how in
         dialog-escape) xdotool key Escape ;;
-        dialog-cancel-button) xdotool key shift+Tab Return ;;  # back from the field to Cancel
+        dialog-cancel-button) xdotool key shift+Tab Return ;;  # the tab order is OK, Cancel, the field
         dialog-close-box) click_close_box "$dialog" ;;
       esac
     fi

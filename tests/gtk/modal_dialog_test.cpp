@@ -21,14 +21,16 @@ class Probe final : public fw::DialogEvents {
  public:
   std::function<void(GtkWindow*, NativeDialog&)> check;
   std::vector<int> commands;
+  int focusOnInit = fw::kNoControlId;  // focused by the handler, which then returns false
 
   bool HandleInitDialog(NativeDialog& window) override {
     m_window = &window;
     window.LimitItemText(IDC_SUBJECT_ID, 50);
     window.SetIcon(LauncherResources().FindIcon(IDR_MAINFRAME), true);
     window.SetIcon(LauncherResources().FindIcon(IDR_MAINFRAME), false);
+    if (focusOnInit != fw::kNoControlId) window.FocusItem(focusOnInit);
     g_idle_add(OnIdle, this);
-    return true;
+    return focusOnInit == fw::kNoControlId;
   }
   void HandleCommand(NativeDialog& window, int id) override {
     commands.push_back(id);
@@ -118,6 +120,29 @@ TEST_F(GtkDialog, LooksLikeTheTemplateAndTakesTheKeyboardAsADialogShould) {
     EXPECT_EQ(gdk_pixbuf_get_width(GDK_PIXBUF(icons->next->data)), 16);
     g_list_free(icons);
 
+    dialog.End(IDOK);
+  };
+  EXPECT_EQ(RunDialog(*LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID), probe), IDOK);
+}
+
+// A handler that puts the focus itself keeps it there once the window shows,
+// and keys typed then reach that field.
+TEST_F(GtkDialog, KeepsTheFocusTheHandlerGave) {
+  Probe probe;
+  probe.focusOnInit = IDC_SUBJECT_ID;
+  probe.check = [](GtkWindow* window, NativeDialog& dialog) {
+    GtkWidget* field = Child(window, GTK_TYPE_ENTRY);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(gtk_window_get_focus(window), field);
+    for (const guint key : {GDK_KEY_P, GDK_KEY_minus, GDK_KEY_0}) {
+      GdkEvent* press = gdk_event_new(GDK_KEY_PRESS);
+      press->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+      press->key.keyval = key;
+      gdk_event_set_device(press, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_main_do_event(press);
+      gdk_event_free(press);
+    }
+    EXPECT_EQ(dialog.ItemText(IDC_SUBJECT_ID), "P-0");
     dialog.End(IDOK);
   };
   EXPECT_EQ(RunDialog(*LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID), probe), IDOK);

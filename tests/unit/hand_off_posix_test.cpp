@@ -1,15 +1,19 @@
-// What a lab arranges for the hand-off files on a shared Linux machine stays as
-// it was after a run: links, owners, groups, modes, and a locked folder whose
-// files stay writable. Cases that need a second account run only as root,
-// which can act as another account.
+// What a lab arranges for the hand-off files on a shared machine stays as it
+// was after a run: links, owners, groups, modes, and a locked folder whose
+// files stay writable; and no file put where one is read keeps the run
+// waiting. Cases that need a second account run only as root, which can act
+// as another account.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
+#include <optional>
 
 #include "study_data/study_data.h"
 #include "test_support.h"
@@ -17,7 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using study_data::FindStartPage;
+using study_data::StartPageLookup;
 using study_data::WriteHandOffFile;
+using study_data::WriteStudyRunScript;
 using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
@@ -52,6 +59,20 @@ bool RunAs(uid_t account, const std::function<bool()>& what) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// What returned, run in a process of its own; nothing when it had not
+// returned after a few seconds and was ended.
+std::optional<bool> WithinSeconds(const std::function<bool()>& what) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(5);  // its signal ends the process
+    _exit(what() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
 // The umask for as long as the guard lives.
 class Umask {
  public:
@@ -69,7 +90,7 @@ std::size_t EntriesIn(const fs::path& folder) {
 }
 
 // Two study folders share their values through a link to a file of the lab's.
-TEST(HandOffFileOnLinux, WritesThroughTheRunningAccountsLink) {
+TEST(HandOffFileOnPosix, WritesThroughTheRunningAccountsLink) {
   TempFolder root;
   const fs::path settings = root.Path() / "study" / "ZVData" / "settings";
   const fs::path shared = root.Path() / "shared" / "set";
@@ -87,7 +108,7 @@ TEST(HandOffFileOnLinux, WritesThroughTheRunningAccountsLink) {
 // A link is followed when the account running the launcher or the folder's
 // owner made it; one that another account planted in a folder it may write is
 // left alone, and so is the file it points at.
-TEST(HandOffFileOnLinux, FollowsOnlyLinksOfTheRunnerOrTheFoldersOwner) {
+TEST(HandOffFileOnPosix, FollowsOnlyLinksOfTheRunnerOrTheFoldersOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to own files as other accounts";
   struct Case {
     const char* why;
@@ -112,6 +133,11 @@ TEST(HandOffFileOnLinux, FollowsOnlyLinksOfTheRunnerOrTheFoldersOwner) {
     Own(settings / "Subject.zv3", c.linkOwner, 0);
     Own(settings, c.folderOwner, 0);
 
+    // A command-line run reads it for the pages' script, by the same rule.
+    EXPECT_EQ(WriteStudyRunScript(settings.string() + "/", "demo.txt", std::nullopt), c.followed) << c.why;
+    EXPECT_EQ(ReadFile(settings / "StudyRun.js").find("PATH") != std::string::npos, c.followed) << c.why;
+    fs::remove(settings / "StudyRun.js");
+
     EXPECT_EQ(WriteHandOffFile((settings / "Subject.zv3").string(), "S-01"), c.followed) << c.why;
     EXPECT_EQ(ReadFile(target), c.followed ? "S-01" : "PATH=/usr/bin\n") << c.why;
     EXPECT_TRUE(fs::is_symlink(settings / "Subject.zv3")) << c.why;
@@ -119,9 +145,94 @@ TEST(HandOffFileOnLinux, FollowsOnlyLinksOfTheRunnerOrTheFoldersOwner) {
   }
 }
 
+// What stands where a settings file or the subject hand-off file is read and
+// is not a regular file is refused at once: a pipe with no writer would hold
+// the run for good, a device could give bytes without end.
+TEST(HandOffFileOnPosix, ReadsNeitherPipesNorDevices) {
+  struct Case {
+    const char* why;
+    const char* name;
+    std::function<void(const fs::path&)> make;
+  };
+  const auto pipe = [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+  const auto endless = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
+  const Case cases[] = {
+      {"a settings file that is a pipe", "f.txt", pipe},
+      {"a settings file that is a device", "f.txt", endless},
+      {"a subject hand-off file that is a pipe", "Subject.zv3", pipe},
+      {"a subject hand-off file that is a device", "Subject.zv3", endless},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    WriteFile(folder.Path() / "StudyRun.js", "var studyRun = {};");
+    c.make(folder.Path() / c.name);
+    const std::optional<bool> refused = WithinSeconds([&] {
+      if (std::string(c.name) == "f.txt")
+        return FindStartPage((folder.Path() / c.name).string()).outcome == StartPageLookup::NotOpened;
+      return !WriteStudyRunScript(folder.Path().string() + "/", "demo.txt", std::nullopt);
+    });
+    ASSERT_TRUE(refused.has_value()) << c.why << ": still reading after seconds";
+    EXPECT_TRUE(*refused) << c.why;
+    EXPECT_EQ(ReadFile(folder.Path() / "StudyRun.js"), "var studyRun = {};") << c.why;
+  }
+}
+
+// A run killed between writing the file beside and putting it in place
+// leaves that file; the next run removes the ones its account left long
+// enough ago that no run, on this computer or another sharing the folder,
+// can still be writing them, and nothing else.
+TEST(HandOffFileOnPosix, RemovesWhatKilledRunsLeftBesideAFile) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  const std::time_t now = std::time(nullptr);
+  const std::time_t hoursAgo = now - 2 * 60 * 60;
+  struct Left {
+    const char* name;
+    std::time_t modified;
+    bool removed;
+  };
+  const Left left[] = {
+      {".Settings.zv3.4242-1.tmp", hoursAgo, true}, {".Settings.zv3.99-17.tmp", hoursAgo, true},
+      {".Settings.zv3.4243-1.tmp", now, false},      // a run may be writing it
+      {".Subject.zv3.4242-2.tmp", hoursAgo, false},  // another file's, left to its write
+      {".Settings.zv3.notes.tmp", hoursAgo, false}, {".Settings.zv3.4242-1.tmp.bak", hoursAgo, false},
+      {"Settings.zv3.4242-1.tmp", hoursAgo, false},
+  };
+  for (const Left& file : left) {
+    WriteFile(folder.Path() / file.name, "x");
+    const timespec times[2] = {{file.modified, 0}, {file.modified, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder.Path() / file.name).c_str(), times, 0), 0);
+  }
+  ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  for (const Left& file : left) EXPECT_NE(fs::exists(folder.Path() / file.name), file.removed) << file.name;
+}
+
+// Another account's leftovers are its own to remove, and a folder that
+// looks like one is not a leftover at all.
+TEST(HandOffFileOnPosix, LeavesWhatIsNotTheRunnersOwnLeftover) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own files as other accounts";
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  const fs::path others = folder.Path() / ".Settings.zv3.4242-1.tmp";
+  const fs::path aFolder = folder.Path() / ".Settings.zv3.4242-2.tmp";
+  WriteFile(others, "x");
+  Own(others, kOtherAccount, kLabGroup);
+  fs::create_directory(aFolder);
+  const std::time_t hoursAgo = std::time(nullptr) - 2 * 60 * 60;
+  const timespec times[2] = {{hoursAgo, 0}, {hoursAgo, 0}};
+  for (const fs::path& left : {others, aFolder}) ASSERT_EQ(utimensat(AT_FDCWD, left.c_str(), times, 0), 0);
+
+  ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
+  EXPECT_TRUE(fs::exists(others));
+  EXPECT_TRUE(fs::is_directory(aFolder));
+}
+
 // A file keeps the mode the lab gave it whatever the runner's umask; a new
 // file gets the mode a plain create gives it.
-TEST(HandOffFileOnLinux, KeepsTheFilesModeWhateverTheUmask) {
+TEST(HandOffFileOnPosix, KeepsTheFilesModeWhateverTheUmask) {
   struct Case {
     mode_t umask;
     mode_t before;  // 0: no file yet
@@ -151,7 +262,7 @@ TEST(HandOffFileOnLinux, KeepsTheFilesModeWhateverTheUmask) {
 
 // Another account's run: the files keep their owner, group and mode, and a
 // folder that takes no new file still has its writable files written.
-TEST(HandOffFileOnLinux, AnotherAccountsRunKeepsOwnerGroupAndMode) {
+TEST(HandOffFileOnPosix, AnotherAccountsRunKeepsOwnerGroupAndMode) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
   struct Case {
     const char* why;
@@ -189,7 +300,7 @@ TEST(HandOffFileOnLinux, AnotherAccountsRunKeepsOwnerGroupAndMode) {
 
 // A file the running account may not write is refused, as an open for
 // writing refuses it, and stays as it was; so does a folder with no file yet.
-TEST(HandOffFileOnLinux, AnotherAccountsRunLeavesWhatItMayNotWrite) {
+TEST(HandOffFileOnPosix, AnotherAccountsRunLeavesWhatItMayNotWrite) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
   TempFolder folder;
   const fs::path path = folder.Path() / "Settings.zv3";

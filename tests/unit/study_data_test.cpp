@@ -158,9 +158,9 @@ TEST(StartPage, IriWritesOnlyEscapedCharactersBeyondAsciiAsThemselves) {
       {"file:///D:/%C3%84rger.htm", "file:///D:/\xC3\x84rger.htm"},
       {"file:///a%20b%23c%25d.htm", "file:///a%20b%23c%25d.htm"},  // ASCII escapes stay
       {"file:///%F0%9F%98%80?q=%E2%82%AC#%C3%BC", "file:///\xF0\x9F\x98\x80?q=\xE2\x82\xAC#\xC3\xBC"},
-      {"file:///%E4.htm", "file:///%E4.htm"},              // not UTF-8: as it was
+      {"file:///%E4.htm", "file:///%E4.htm"},                // not UTF-8: as it was
       {"file:///%E4%C3%84.htm", "file:///%E4\xC3\x84.htm"},  // the valid part after it is
-      {"file:///%ED%A0%80.htm", "file:///%ED%A0%80.htm"},  // an encoded surrogate is no character
+      {"file:///%ED%A0%80.htm", "file:///%ED%A0%80.htm"},    // an encoded surrogate is no character
       {"file:///%C3", "file:///%C3"},
       {"file:///%c3%a4", "file:///\xC3\xA4"},
       {"file:///%zz%4", "file:///%zz%4"},
@@ -227,18 +227,39 @@ TEST(HandOffFile, ReportsFilesThatCannotBeWritten) {
   EXPECT_FALSE(WriteHandOffFile(folder.Path().string(), "S-01"));  // a folder
 }
 
+// Whether the file is replaced whole or, having a second name, written in
+// place, a write that fails part way leaves the old text under every name.
 TEST(HandOffFile, AFailedWriteLeavesTheOldFileWholeAndNothingBesideIt) {
-  TempFolder folder;
-  const auto path = folder.Path() / "StudyRun.js";
-  WriteFile(path, "var studyRun = {};");
-  {
-    const test_support::FullDisk full;
-    if (!full.Holds()) GTEST_SKIP() << "this system cannot make a write fail part way";
-    EXPECT_FALSE(WriteHandOffFile(path.string(), "var studyRun = {\"settings\": \"run.txt\"};"));
+  struct Case {
+    const char* why;
+    bool secondName;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"replaced whole", false, "var studyRun = {};", "var studyRun = {\"settings\": \"run.txt\"};"},
+      {"in place, a longer text", true, "Settings.txt", "pilot-run-with-a-longer-name.txt"},
+      {"in place, a shorter text", true, "Settings.txt", "s.txt"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const auto path = folder.Path() / "Settings.zv3";
+    const auto second = folder.Path() / "last-settings";
+    WriteFile(path, c.before);
+    if (c.secondName) std::filesystem::create_hard_link(path, second);
+    {
+      const test_support::FullDisk full;
+      if (!full.Holds()) GTEST_SKIP() << "this system cannot make a write fail part way";
+      EXPECT_FALSE(WriteHandOffFile(path.string(), c.after)) << c.why;
+    }
+    EXPECT_EQ(ReadFile(path), c.before) << c.why;
+    if (c.secondName) {
+      EXPECT_EQ(ReadFile(second), c.before) << c.why;
+      EXPECT_TRUE(std::filesystem::equivalent(path, second)) << c.why;
+    }
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+    EXPECT_EQ(entries, c.secondName ? 2 : 1) << c.why << ": a temporary file was left behind";
   }
-  EXPECT_EQ(ReadFile(path), "var studyRun = {};");
-  const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
-  EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 }
 
 // A page of the previous run that loads the file while the next run writes it.
@@ -302,6 +323,25 @@ TEST(StudyRunScript, GivesThePagesBothTextsInASCII) {
     EXPECT_EQ(StudyRunScript(c.settings, c.subject),
               "var studyRun = {\"settings\": " + c.settingsJson + ", \"subject\": " + c.subjectJson + "};\n")
         << c.why;
+  }
+}
+
+// A command-line run passes the subject hand-off file's text on as it is: a
+// lab's own text may be longer than the dialog allows, up to a bound that a
+// file of another kind, or a device, would pass.
+TEST(StudyRunScript, PassesASubjectFileOnUpToItsBound) {
+  const std::string script = "var studyRun = {};";
+  for (const std::size_t length : {kMostSubjectBytesPassedOn, kMostSubjectBytesPassedOn + 1}) {
+    TempFolder folder;
+    WriteFile(folder.Path() / "Subject.zv3", std::string(length, 'x'));
+    WriteFile(folder.Path() / "StudyRun.js", script);
+    const bool passed = length <= kMostSubjectBytesPassedOn;
+    EXPECT_EQ(WriteStudyRunScript(folder.Slashed(), "demo.txt", std::nullopt), passed) << length;
+    const std::string written = ReadFile(folder.Path() / "StudyRun.js");
+    if (passed)
+      EXPECT_NE(written.find(std::string(length, 'x') + "\""), std::string::npos);
+    else
+      EXPECT_EQ(written, script);
   }
 }
 

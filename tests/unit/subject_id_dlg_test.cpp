@@ -46,11 +46,12 @@ std::string Repeat(const std::string& piece, int times) {
   return text;
 }
 
-TEST(SubjectIdDialog, OpensEmptyWithFocusOnOkAndTheFieldLimited) {
+// What is typed at once goes into the field; Enter still confirms.
+TEST(SubjectIdDialog, OpensEmptyWithFocusInTheLimitedField) {
   bool looked = false;
   const DialogRun run = ShowDialog([&](ScriptedDialog& dialog) {
     EXPECT_EQ(dialog.Id(), IDD_SUBJECT_ID);
-    EXPECT_EQ(dialog.FocusedItem(), IDOK);
+    EXPECT_EQ(dialog.FocusedItem(), IDC_SUBJECT_ID);
     EXPECT_EQ(dialog.ItemText(IDC_SUBJECT_ID), "");
     EXPECT_EQ(dialog.Limit(IDC_SUBJECT_ID), 50);
     EXPECT_EQ(dialog.Icon(true), LauncherResources().FindIcon(IDR_MAINFRAME));

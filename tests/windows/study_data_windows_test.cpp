@@ -187,6 +187,14 @@ TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
 
 // A hand-off file someone made read-only cannot be replaced: that is said at
 // once, and the file stays as it was, with nothing left beside it.
+// A device's name names the device in every folder; read, it would never end
+// (a serial port) or give nothing (NUL), so it is no settings file.
+TEST(WindowsFiles, ADevicesNameIsNoSettingsFile) {
+  TempFolder folder;
+  for (const char* device : {"NUL", "nul.txt", "CON"})
+    EXPECT_EQ(FindStartPage(folder.Slashed() + device).outcome, StartPageLookup::NotOpened) << device;
+}
+
 TEST(WindowsFiles, AReadOnlyHandOffFileIsReportedAndLeftWhole) {
   TempFolder folder;
   const fs::path path = folder.Path() / "Subject.zv3";

@@ -25,13 +25,15 @@ class Events final : public fw::DialogEvents {
   std::function<void(NativeDialog&, HWND)> onInit;
   std::function<void(NativeDialog&, HWND)> onShown;  // once the dialog is on screen
   std::vector<int> commands;
+  int focusOnInit = fw::kNoControlId;  // focused by the handler, which then returns false
 
   bool HandleInitDialog(NativeDialog& window) override {
     m_window = &window;
     m_hwnd = dynamic_cast<fw::win32::ModalDialog&>(window).Window();
     if (onInit) onInit(window, m_hwnd);
+    if (focusOnInit != fw::kNoControlId) window.FocusItem(focusOnInit);
     if (onShown) SetTimer(m_hwnd, reinterpret_cast<UINT_PTR>(this), 100, Shown);
-    return true;
+    return focusOnInit == fw::kNoControlId;
   }
 
   void HandleCommand(NativeDialog& window, int id) override {
@@ -125,6 +127,24 @@ TEST(Win32Dialog, RunsTheDialogResourceLaidOutAsTheTemplate) {
     window.End(IDCANCEL);
   };
   EXPECT_EQ(ShowDialog(events), IDCANCEL);
+}
+
+// A handler that puts the focus itself keeps it there once the dialog shows,
+// and what is typed then goes into that field; Enter there is still OK.
+TEST(Win32Dialog, KeepsTheFocusTheHandlerGave) {
+  Events events;
+  events.focusOnInit = IDC_SUBJECT_ID;
+  events.onShown = [&](NativeDialog& window, HWND hwnd) {
+    const HWND field = GetDlgItem(hwnd, IDC_SUBJECT_ID);
+    EXPECT_EQ(GetFocus(), field);
+    // Typed keys go to the focused window; the dialog manager turns Enter into OK.
+    for (const wchar_t key : std::wstring(L"P-017")) SendMessageW(GetFocus(), WM_CHAR, key, 0);
+    EXPECT_EQ(window.ItemText(IDC_SUBJECT_ID), "P-017");
+    MSG enter{GetFocus(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(IsDialogMessageW(hwnd, &enter));
+  };
+  EXPECT_EQ(ShowDialog(events), IDOK);
+  EXPECT_EQ(events.commands, std::vector<int>{IDOK});
 }
 
 TEST(Win32Dialog, ExchangesUtf8TextAndLimitsTheFieldInCharacters) {

@@ -95,7 +95,7 @@ scenario_subject_in_the_system_code_page() {
   WINE_SYSTEM_LOCALE=en_US.UTF-8 WINE_USER_LOCALE=pl_PL.UTF-8 start_launcher
   choose_file "$WORK/elsewhere/demo.txt"
   wait_window "Subject ID" >/dev/null
-  xdotool key Tab Tab ctrl+v
+  xdotool key ctrl+v
   sleep 0.5
   xdotool key Return
   wait_exit 0
@@ -125,7 +125,7 @@ scenario_pasted_characters_of_two_units_stop_whole_at_fifty() {
     WINE_SYSTEM_LOCALE=hi_IN.UTF-8 start_launcher
     choose_file demo.txt
     wait_window "Subject ID" >/dev/null
-    xdotool key Tab Tab ctrl+v
+    xdotool key ctrl+v
     sleep 0.5
     xdotool key Return
     wait_exit 0
@@ -271,7 +271,6 @@ scenario_interactive_run_started_by_a_relative_path() {
     start_launcher_as "$PROGRAM_DIR" "$commandLine"
     choose_file "$WORK/elsewhere/demo.txt"
     wait_window "Subject ID" >/dev/null
-    xdotool key Tab Tab
     xdotool type --delay 10 "S-7"
     xdotool key Return
     wait_exit 0
