@@ -12,7 +12,10 @@ if(WIN32)
   endif()
   set(CPACK_GENERATOR ZIP)
   set(START_A_RUN
-"Double-click study-launcher.exe: it asks for a settings file (the file
+"It runs on Windows Vista or later (7, 8, 10, 11), 32- and 64-bit; on
+anything older, build it from source.
+
+Double-click study-launcher.exe: it asks for a settings file (the file
 chooser starts in a folder named Settings under the working folder, when there
 is one), then for the subject identifier.
 
@@ -31,9 +34,13 @@ else()
   set(package_system linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_GENERATOR TGZ)
   set(START_A_RUN
-"Start ./study-launcher by its path: it asks for a settings file, then for the
+"It runs on Linux x86-64 with glibc 2.31 and GTK 3.24 or later (Debian and
+Ubuntu: package libgtk-3-0): Debian 11, Ubuntu 20.04 and every later release
+of either, under X or Wayland. On anything older, build it from source.
+
+Start ./study-launcher by its path: it asks for a settings file, then for the
 subject identifier. ./study-launcher demo.txt asks nothing and reads
-ZVData/settings/demo.txt. The program needs GTK 3 (Debian: libgtk-3-0).")
+ZVData/settings/demo.txt.")
 endif()
 
 set(authors_text ${CMAKE_CURRENT_BINARY_DIR}/packaging/READ-ME-FIRST.txt)
