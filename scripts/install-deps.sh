@@ -16,6 +16,8 @@ packages=(
   nodejs                                         # runs the pages' script hand-off file
   strace                                         # fails the launcher's calls one by one
   acl attr                                       # a lab's ACL and attributes on a hand-off file
+  sway wtype at-spi2-core gir1.2-atspi-2.0       # a headless Wayland session, its keys and windows
+  debootstrap                                    # the Debian 11 roots the Linux download is built and run in
 )
 
 # The Windows programs: cross compilers, GoogleTest's sources to build for

@@ -5,14 +5,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
+mkdir -p dist
 
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
-cmake --build build-release -j"$(nproc)"
+# The Linux program is built in a Debian 11 root with its GCC 10 and CMake
+# 3.18, so that it runs where that release's glibc and GTK are, or later ones
+# (Ubuntu 20.04 among them), not only where this machine's are. Its first run
+# makes the root, which takes minutes.
+scripts/in-debian-11.sh build sh -c 'cmake -S . -B build-debian-11 -DCMAKE_BUILD_TYPE=Release &&
+  cmake --build build-debian-11 -j"$(nproc)" && cd build-debian-11 && cpack -B "$PWD/../dist"'
+
 cmake --preset windows
 cmake --build --preset windows -j"$(nproc)"
-
-mkdir -p dist
-(cd build-release && cpack -B "$PWD/../dist")
 (cd build-windows && cpack -B "$PWD/../dist")
 rm -rf dist/_CPack_Packages
 

@@ -42,5 +42,7 @@ xvfb-run -a "${screen[@]}" ctest --preset windows-x64 -j2
 "${in_32_bit[@]}" bash -c 'cmake --build --preset windows -j"$(nproc)" && xvfb-run -a "$@" ctest --preset windows -j2' \
   bash "${screen[@]}"
 
-# The downloads a lab uses build, and each holds a ready study folder.
+# The downloads a lab uses build, and each holds a ready study folder; the
+# Linux one runs on the oldest system it names, in a Debian 11 root.
 scripts/package.sh
+tests/download/on-debian-11.sh

@@ -4,6 +4,7 @@
 
 source "$(dirname "$0")/linux.sh"
 source "$(dirname "$0")/shared_scenarios.sh"
+source "$(dirname "$0")/wayland.sh"
 
 # The start page is data: no shell may ever read it as a command.
 scenario_start_page_reaches_the_opener_verbatim() {
@@ -311,6 +312,66 @@ scenario_interactive_without_display_says_so() {
   grep -q "display" "$WORK/stderr" || fail "stderr does not mention the display: $(cat "$WORK/stderr")"
   expect_eq "Settings.zv3" "earlier.txt" "$(hand_off Settings.zv3)"
   nothing_recorded
+}
+
+# A page's program whose entry takes part in startup notification gets the
+# launcher's display's startup ID once the launcher has shown its windows, so
+# that the desktop brings the page to the front; a command-line run shows
+# nothing and hands on the ID the launcher was started with, if any.
+scenario_page_program_gets_a_startup_id_in_an_interactive_run() {
+  make_study
+  cat >"$WORK/recorder" <<SCRIPT
+#!/bin/sh
+printf '%s' "\${DESKTOP_STARTUP_ID-none}" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  printf 'StartupNotify=true\n' >>"$WORK/data/applications/recorder.desktop"
+  local id
+  start_in "$WORK" env DESKTOP_STARTUP_ID=from-the-desktop "./$STUDY_NAME/$LAUNCHER_FILE"
+  choose_file "$SETTINGS_DIR/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Return
+  wait_exit 0
+  id=$(recorded_url)
+  [ -n "$id" ] && [ "$id" != none ] && [ "$id" != from-the-desktop ] ||
+    fail "the page's program got [$id] as DESKTOP_STARTUP_ID, not one of the launcher's display"
+
+  local started_with
+  for started_with in from-the-desktop ''; do
+    rm "$RECORDED"
+    run_without_display --through env ${started_with:+DESKTOP_STARTUP_ID=$started_with} -- demo.txt
+    expect_eq "exit status of a command-line run" 0 "$RUN_STATUS"
+    expect_eq "DESKTOP_STARTUP_ID in a command-line run" "${started_with:-none}" "$(recorded_url)"
+  done
+}
+
+# The same run in a Wayland session with no X at all: the chooser, the
+# dialog and its 50-character limit, the hand-off files, and the page, whose
+# program gets an activation token from the compositor (GIO passes it as
+# DESKTOP_STARTUP_ID, and newer GIO as XDG_ACTIVATION_TOKEN too).
+scenario_interactive_run_on_wayland() {
+  make_study
+  cat >"$WORK/recorder" <<SCRIPT
+#!/bin/sh
+printf '%s|%s' "\${DESKTOP_STARTUP_ID-}" "\${XDG_ACTIVATION_TOKEN-}" >"$WORK/tokens"
+printf '%s' "\$1" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  printf 'StartupNotify=true\n' >>"$WORK/data/applications/recorder.desktop"
+  start_wayland_session
+  local typed=S-12345678901234567890123456789012345678901234567890123 tokens startup_id token
+  start_in "$WORK" exec_launcher_in_session
+  choose_file_on_wayland "$SETTINGS_DIR/demo.txt"
+  accessible focus "Subject ID" text
+  in_session wtype -d 10 "$typed"
+  expect_eq "the field" "${typed:0:50}" "$(accessible text "Subject ID" text)"
+  accessible press "Subject ID" OK
+  wait_exit 0
+  expect_eq "Settings.zv3" demo.txt "$(hand_off Settings.zv3)"
+  expect_eq "Subject.zv3" "${typed:0:50}" "$(hand_off Subject.zv3)"
+  expect_study_run_matches_hand_offs
+  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
+  IFS='|' read -r startup_id token <"$WORK/tokens" || true
+  [ -n "$startup_id" ] || fail "the page's program got no activation token"
+  [ -z "$token" ] || expect_eq "XDG_ACTIVATION_TOKEN" "$startup_id" "$token"
 }
 
 # The command line asks nothing, but shows its failures in a box all the same.

@@ -64,14 +64,16 @@ TEST(LookupBounds, HoldsAFixedAmountWhateverTheFileSize) {
   EXPECT_LT(g_peak - before, std::size_t{1} << 20) << "the lookup held more than 1 MiB for a 64 MiB file";
 }
 
-// A pipe that never ends: a lookup that read on past the value would wait forever.
-TEST(LookupBounds, StopsReadingOnceTheValueIsKnown) {
+// A pipe that never ends, put where a settings file is read: a lookup that
+// read from it would wait for as long as it stays open, so it is refused at
+// once, even with the key in what it gives.
+TEST(LookupBounds, RefusesAPipeRatherThanWaitOnIt) {
   test_support::EndlessPipe pipe("title,Demo\r\nstart page,intro.htm\r\n" + std::string(1 << 20, 'x'));
   auto lookup = std::async(std::launch::async, [&] { return FindStartPage(pipe.Path()); });
   const bool returned = lookup.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
-  EXPECT_TRUE(returned) << "the lookup kept reading after the value";
-  pipe.End();  // even a lookup that read on returns now
-  EXPECT_EQ(lookup.get().value, "intro.htm");
+  EXPECT_TRUE(returned) << "the lookup waited on the pipe";
+  pipe.End();  // even a lookup that waited returns now
+  EXPECT_EQ(lookup.get().outcome, StartPageLookup::NotOpened);
 }
 
 }  // namespace

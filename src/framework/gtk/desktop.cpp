@@ -1,3 +1,4 @@
+#include <gdk/gdk.h>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
@@ -83,14 +84,17 @@ Bus ProbeSessionBus() {
   return pending->succeeded ? Bus::Answers : Bus::Absent;
 }
 
-// GLib looks for the session bus before it starts any program, and would wait
-// on a silent one for good: it is told there is none, while the program
-// started gets the bus it would have had. Otherwise programs are started as
-// `gio open` starts them, without a context.
+// While a display is open, programs are started with its launch context, as
+// GTK starts them, so that the desktop can hand the focus on to the page's
+// window (a startup notification, or an activation token on Wayland). Without
+// one they are started as `gio open` starts them, without a context. GLib
+// looks for the session bus before it starts any program, and would wait on a
+// silent one for good: it is told there is none, while the program started
+// gets the bus it would have had.
 class LaunchContext {
  public:
-  explicit LaunchContext(Bus bus) : m_context(bus == Bus::Silent ? g_app_launch_context_new() : nullptr) {
-    if (!m_context) return;
+  explicit LaunchContext(Bus bus) : m_context(ContextFor(bus)) {
+    if (bus != Bus::Silent) return;
     const char* address = g_getenv(kBusAddressVariable);
     if (address) g_app_launch_context_setenv(m_context.get(), kBusAddressVariable, address);
     if (!address) g_app_launch_context_unsetenv(m_context.get(), kBusAddressVariable);
@@ -100,6 +104,13 @@ class LaunchContext {
   GAppLaunchContext* get() const { return m_context.get(); }
 
  private:
+  // The default display is open only once a window was asked for.
+  static GAppLaunchContext* ContextFor(Bus bus) {
+    if (GdkDisplay* display = gdk_display_get_default())
+      return G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
+    return bus == Bus::Silent ? g_app_launch_context_new() : nullptr;
+  }
+
   gtk::GObjectRef<GAppLaunchContext> m_context;
 };
 
@@ -220,15 +231,21 @@ class RequestWatch {
 // before this program ends. A program that got the request but does not
 // answer in time counts as handed on.
 Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* context, bool overBus) {
-  const gint64 deadline = g_get_monotonic_time() + kBusWait;
-  std::unique_ptr<RequestWatch> watch;
-  if (overBus) {
-    GDBusConnection* bus = SharedSessionBus(deadline);
-    if (!bus) return Outcome::Error;
-    watch = std::make_unique<RequestWatch>(bus);
-  }
-  auto pending = std::make_shared<Pending>();
   GList uris = {const_cast<char*>(url.c_str()), nullptr, nullptr};
+  // A program GLib only spawns is started with the call that returns once it
+  // has: GLib 2.66's asynchronous one (Debian 11) never reports back when
+  // there is no session bus.
+  if (!overBus) {
+    GError* error = nullptr;
+    const bool started = g_app_info_launch_uris(program, &uris, context, &error);
+    gtk::GErrorPtr ignored(error);
+    return started ? Outcome::Okay : Outcome::Error;
+  }
+  const gint64 deadline = g_get_monotonic_time() + kBusWait;
+  GDBusConnection* bus = SharedSessionBus(deadline);
+  if (!bus) return Outcome::Error;
+  const RequestWatch watch(bus);
+  auto pending = std::make_shared<Pending>();
   g_app_info_launch_uris_async(
       program, &uris, context, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -238,7 +255,7 @@ Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* con
       },
       new PendingRef(pending));
   const bool answered = WaitUntil(pending->done, deadline);
-  const bool handedOn = answered ? pending->succeeded : watch && watch->Sent();
+  const bool handedOn = answered ? pending->succeeded : watch.Sent();
   return handedOn ? Outcome::Okay : Outcome::Error;
 }
 

@@ -4,6 +4,10 @@ set(CPACK_GENERATOR TGZ)
 set(SEP "/")
 set(PACKAGE_LINE_END "\n")
 set(START_A_RUN
-"Start ./study-launcher by its path: it asks for a settings file, then for the
+"It runs on Linux x86-64 with glibc 2.31 and GTK 3.24 or later (Debian and
+Ubuntu: package libgtk-3-0): Debian 11, Ubuntu 20.04 and every later release
+of either, under X or Wayland. On anything older, build it from source.
+
+Start ./study-launcher by its path: it asks for a settings file, then for the
 subject identifier. ./study-launcher demo.txt asks nothing and reads
-ZVData/settings/demo.txt. The program needs GTK 3 (Debian: libgtk-3-0).")
+ZVData/settings/demo.txt.")

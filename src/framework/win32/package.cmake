@@ -9,7 +9,10 @@ set(CPACK_GENERATOR ZIP)
 set(SEP "\\")
 set(PACKAGE_LINE_END "\r\n")
 set(START_A_RUN
-"Double-click study-launcher.exe: it asks for a settings file (the file
+"It runs on Windows Vista or later (7, 8, 10, 11), 32- and 64-bit; on
+anything older, build it from source.
+
+Double-click study-launcher.exe: it asks for a settings file (the file
 chooser starts in a folder named Settings under the working folder, when there
 is one), then for the subject identifier.
 
