@@ -3,7 +3,6 @@
 // Every failure a run reports, and the one message box each shows. The
 // README's table of messages lists the same rows, in the same order.
 
-#include <stdexcept>
 #include <string>
 
 namespace launcher {
@@ -47,19 +46,20 @@ struct Failure {
   std::string text;
 };
 
-// The failure's row. Evaluated while compiling, where a failure without a row
-// is an error.
-constexpr FailureMessage MessageFor(Failed failure) {
+// The failure's row, or null when it has none.
+constexpr const FailureMessage* RowOf(Failed failure) {
   for (const FailureMessage& message : kFailureMessages)
-    if (message.failure == failure) return message;
-  throw std::logic_error("a failure without its row in kFailureMessages");
+    if (message.failure == failure) return &message;
+  return nullptr;
 }
 
-// The box for the failure; named is what a row without fixed text shows.
+// The box for the failure; named is what a row without fixed text shows. A
+// failure without a row does not compile.
 template <Failed failure>
 Failure Report(const std::string& named = {}) {
-  constexpr FailureMessage message = MessageFor(failure);
-  return {message.caption, message.text ? message.text : named};
+  constexpr const FailureMessage* message = RowOf(failure);
+  static_assert(message != nullptr, "every failure has its row in kFailureMessages");
+  return {message->caption, message->text ? message->text : named};
 }
 
 }  // namespace launcher
