@@ -58,7 +58,7 @@ ExitStatus Ended(const Step<T>& step) {
 }
 
 fw::FileChooserRequest SettingsFileChooser() {
-  return {"Select Settings File", {{"All", {}}, {"Text", {"txt"}}}, "Settings"};
+  return {"Select Settings File", {{"All", {}}, {"Text", {"TXT"}}}, "Settings"};
 }
 
 // What the person can do instead when no chooser can show at all.

@@ -166,7 +166,7 @@ TEST_F(LaunchSequence, InteractiveAsksForFileAndSubjectThenWritesBoth) {
   EXPECT_EQ(asked.filters[0].name, "All");
   EXPECT_TRUE(asked.filters[0].extensions.empty());  // every file
   EXPECT_EQ(asked.filters[1].name, "Text");
-  EXPECT_EQ(asked.filters[1].extensions, std::vector<std::string>{"txt"});
+  EXPECT_EQ(asked.filters[1].extensions, std::vector<std::string>{"TXT"});  // "*.TXT" on Windows, as ever
   EXPECT_EQ(asked.initialFolder, "Settings");
   EXPECT_EQ(run.dialogsShown, std::vector<int>{IDD_SUBJECT_ID});
 
