@@ -24,5 +24,10 @@ add_e2e_scenarios(PREFIX e2e DRIVER e2e/scenarios.sh
               "XDG_DATA_DIRS=${installed_desktop}/data:/usr/local/share:/usr/share"
               "XDG_CONFIG_DIRS=${installed_desktop}/config:/etc/xdg"
   PROPERTIES TIMEOUT 120)
+# The runs with failing calls show no window, so they need not wait for the
+# display while other scenarios use it.
+foreach(layout IN ITEMS replacing_whole with_second_names in_a_locked_folder)
+  set_tests_properties(e2e.every_failing_call_keeps_the_promises_${layout} PROPERTIES RESOURCE_LOCK "")
+endforeach()
 
 include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz.cmake)
