@@ -9,6 +9,7 @@ download=$(realpath "$2")
 # The program comes out of the download, not out of a build.
 LAUNCHER_BINARY=$download
 source "$(dirname "$0")/../e2e/linux.sh"
+TYPABLE_LETTERS=()  # typed here: ASCII alone, which every keyboard map has
 
 unpack_download() {
   mkdir "$WORK/unpacked"

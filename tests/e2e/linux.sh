@@ -49,7 +49,13 @@ DESKTOP
 }
 
 # Started by a relative path, as someone in a terminal would.
-exec_launcher() { exec "./$STUDY_NAME/$LAUNCHER_FILE" "$@"; }
+# The letters a scenario types are on keys of their own before the launcher
+# starts, so that its windows know them when xdotool presses them.
+exec_launcher() {
+  [ -z "${DISPLAY:-}" ] || [ ${#TYPABLE_LETTERS[@]} -eq 0 ] ||
+    /usr/bin/python3 "$E2E_DIR/keys_of_their_own.py" "${TYPABLE_LETTERS[@]}"
+  exec "./$STUDY_NAME/$LAUNCHER_FILE" "$@"
+}
 
 # GTK's chooser takes the path as it is.
 chooser_path() { printf '%s' "$1"; }
