@@ -36,10 +36,13 @@ stop_wine() {
   WINEPREFIX="$PWD/build-windows/wine-prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
 trap stop_wine EXIT
-xvfb-run -a "${screen[@]}" ctest --preset windows-x64 -j2
+# Now and then Wine fails to start a program at all: it ends at once and
+# prints nothing, not even GoogleTest's first line. So a test under Wine that
+# fails runs once more, and fails the suite only if it fails again.
+xvfb-run -a "${screen[@]}" ctest --preset windows-x64 -j2 --repeat until-pass:2
 # Building the 32-bit program's tests makes their Wine prefix, so it builds
 # where they run.
-"${in_32_bit[@]}" bash -c 'cmake --build --preset windows -j"$(nproc)" && xvfb-run -a "$@" ctest --preset windows -j2' \
+"${in_32_bit[@]}" bash -c 'cmake --build --preset windows -j"$(nproc)" && xvfb-run -a "$@" ctest --preset windows -j2 --repeat until-pass:2' \
   bash "${screen[@]}"
 
 # The downloads a lab uses build, and each holds a ready study folder; the
