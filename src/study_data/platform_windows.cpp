@@ -78,11 +78,44 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
   return true;
 }
 
+bool FromStart(HANDLE file) { return SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN); }
+
+bool ReadAll(HANDLE file, std::string& bytes) {
+  bytes.clear();
+  if (!FromStart(file)) return false;
+  char piece[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, piece, sizeof piece, &got, nullptr)) return false;
+    if (got == 0) return true;
+    bytes.append(piece, got);
+  }
+}
+
+// The file holds the bytes alone, and they reached the disk.
+bool Overwrite(HANDLE file, const std::string& bytes) {
+  return FromStart(file) && WriteAll(file, bytes) && SetEndOfFile(file) && FlushFileBuffers(file);
+}
+
 // Someone who holds the file open, or a delete of it still pending, keeps it
-// in place for a moment.
+// in place for a moment. A replacement that could not be moved in leaves no
+// file by that name: the next attempt moves it there.
 bool IsBusy(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
          error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// The archive attribute is the system's to set whenever a file changes.
+bool HasAttributes(const std::wstring& path, DWORD attributes) {
+  constexpr DWORD kCompared = kSettableAttributes & ~FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD now = GetFileAttributesW(path.c_str());
+  return now != INVALID_FILE_ATTRIBUTES && (now & kCompared) == (attributes & kCompared);
+}
+
+// Checked after: a file system may take the call and keep the attributes it had.
+bool GiveAttributes(const std::wstring& path, DWORD attributes) {
+  return SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) &&
+         HasAttributes(path, attributes);
 }
 
 // A new, hidden file beside another, as a dot name hides it elsewhere: a run
@@ -96,7 +129,8 @@ class FileBeside {
     for (int attempt = 0; attempt < 100 && !m_file.Valid(); ++attempt) {
       m_path = stem + std::to_wstring(++made) + L".tmp";
       m_file.Reset(CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-      if (!m_file.Valid() && GetLastError() != ERROR_FILE_EXISTS) break;
+      m_error = m_file.Valid() ? ERROR_SUCCESS : GetLastError();
+      if (m_error != ERROR_FILE_EXISTS) break;
     }
   }
   ~FileBeside() {
@@ -107,6 +141,8 @@ class FileBeside {
   FileBeside& operator=(const FileBeside&) = delete;
 
   bool Valid() const { return m_file.Valid(); }
+  // The folder takes no new file, though its files may still be written.
+  bool RefusedByTheFolder() const { return m_error == ERROR_ACCESS_DENIED; }
 
   // The bytes reach the disk before the file takes another's place.
   bool Write(const std::string& bytes) {
@@ -114,27 +150,34 @@ class FileBeside {
   }
 
   // The replaced file's attributes and security stay, and so does its
-  // identity for whoever tracks it. The attributes are given again after:
-  // not every implementation of the call carries them over (Wine's keeps the
-  // new file's, which are hidden).
+  // identity for whoever tracks it. The new file is given the attributes
+  // first: Windows's call keeps the replaced file's, Wine's the new one's, so
+  // the file that takes the name has them either way, and never shows the
+  // hidden attribute of the file beside.
   bool Replace(const std::wstring& path, DWORD attributes) {
-    for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
-      m_moved = ReplaceFileW(path.c_str(), m_path.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-      const DWORD error = m_moved ? ERROR_SUCCESS : GetLastError();
-      // Gone meanwhile: the new file simply takes its name.
-      if (error == ERROR_FILE_NOT_FOUND) return MoveTo(path);
-      if (!m_moved && !IsBusy(error)) return false;
-      if (!m_moved) Sleep(kReplaceWaitMs);
-    }
     attributes &= kSettableAttributes;
-    if (m_moved) SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
-    return m_moved;
+    for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
+      if (attempt > 0) Sleep(kReplaceWaitMs);
+      if (!GiveAttributes(m_path, attributes)) return false;
+      m_moved = ReplaceFileW(path.c_str(), m_path.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      DWORD error = m_moved ? ERROR_SUCCESS : GetLastError();
+      // Gone meanwhile, or moved away by a replacement that then failed: the
+      // new file simply takes its name.
+      if (error == ERROR_FILE_NOT_FOUND) {
+        m_moved = MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        error = m_moved ? ERROR_SUCCESS : GetLastError();
+      }
+      if (!m_moved && !IsBusy(error)) return false;
+      // Hidden again while it waits.
+      if (!m_moved) SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    }
+    return m_moved && (HasAttributes(path, attributes) || GiveAttributes(path, attributes));
   }
 
   // A file that takes the place of none is a plain file, like one a plain
   // create makes.
   bool MoveTo(const std::wstring& path) {
-    m_moved = SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+    m_moved = GiveAttributes(m_path, 0) &&
               MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     return m_moved;
   }
@@ -142,14 +185,24 @@ class FileBeside {
  private:
   std::wstring m_path;
   FileHandle m_file;
+  DWORD m_error = ERROR_SUCCESS;
   bool m_moved = false;
 };
 
-// Where the folder takes no new file, its files may still be writable.
+// Written over where it lies. The old text is kept first (hand-off files are
+// small): a write that fails part way puts it back, so the file holds the old
+// text or the new, never a part of either.
 bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
-  const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file.Valid() && WriteAll(file.Get(), bytes) && SetEndOfFile(file.Get()) && FlushFileBuffers(file.Get());
+  const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string old;
+  if (!file.Valid() || !ReadAll(file.Get(), old)) return false;
+  if (Overwrite(file.Get(), bytes)) return true;
+  std::string back;
+  for (int attempt = 0; attempt < 3; ++attempt)
+    if (Overwrite(file.Get(), old) && ReadAll(file.Get(), back) && back == old) break;
+  return false;
 }
 
 // A file with other names keeps the old bytes under them when it is
@@ -176,7 +229,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
   if (exists && HasOtherNames(target, attributes)) return WriteInPlace(target, bytes);
   FileBeside replacement(target);
-  if (!replacement.Valid()) return exists && WriteInPlace(target, bytes);
+  if (!replacement.Valid()) return exists && replacement.RefusedByTheFolder() && WriteInPlace(target, bytes);
   if (!replacement.Write(bytes)) return false;
   return exists ? replacement.Replace(target, attributes) : replacement.MoveTo(target);
 }

@@ -231,9 +231,50 @@ TEST(WindowsFiles, AHandOffFileKeepsTheAttributesTheLabGaveIt) {
   EXPECT_EQ(KeptAttributes(folder.Path() / "Settings.zv3"), 0U);
 }
 
+// A file with two names is written in place. A reader that maps the file, as
+// an indexer may, makes Windows refuse to shorten it, after the new text is
+// written over the start: the old text goes back, under both names.
+TEST(WindowsFiles, AWriteInPlaceThatFailsPartWayLeavesTheOldText) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  const std::string old = "settings-a-longer-text.txt";
+  WriteFile(path, old);
+  ASSERT_TRUE(CreateHardLinkW((folder.Path() / "last-settings").c_str(), path.c_str(), nullptr));
+  const HANDLE reader = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  const HANDLE mapping = CreateFileMappingW(reader, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  ASSERT_NE(view, nullptr);
+
+  EXPECT_FALSE(WriteHandOffFile(path.u8string(), "s.txt"));
+  EXPECT_EQ(std::string(static_cast<const char*>(view), old.size()), old);
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  CloseHandle(reader);
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 2) << "a temporary file was left behind";
+}
+
+// Only a folder that takes no new file has its files written in place. A new
+// file that cannot be made for another reason, here a name with no room left
+// for that of the file beside, fails the write and leaves the old text.
+TEST(WindowsFiles, AFileBesideThatCannotBeMadeFailsTheWrite) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / std::wstring(250, L's');
+  WriteFile(path, "earlier.txt");
+  EXPECT_FALSE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+  EXPECT_EQ(ReadFile(path), "earlier.txt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "a temporary file was left behind";
+}
+
 // A run killed while writing leaves its new file behind; among the study's
 // files it is hidden, as a dot name hides it on Linux. A long text keeps it
-// in sight long enough to be looked at.
+// in sight long enough to be looked at. Only once it holds the whole text
+// does it take the attributes of the file it replaces, for the instant of the
+// replacement.
 TEST(WindowsFiles, TheFileBesideAHandOffFileIsHidden) {
   TempFolder folder;
   const fs::path path = folder.Path() / "StudyRun.js";
@@ -254,14 +295,15 @@ TEST(WindowsFiles, TheFileBesideAHandOffFileIsHidden) {
       // it its attributes after, so one just made may show none for an
       // instant; Windows makes it with them. A killed run's file has bytes.
       if (!GetFileAttributesExW(entry.path().c_str(), GetFileExInfoStandard, &data)) continue;
-      if (data.nFileSizeLow == 0 && data.nFileSizeHigh == 0) continue;
+      const ULONGLONG size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+      if (size == 0) continue;
       seen.insert(entry.path().filename().wstring());
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) ++shown;
+      if (size < text.size() && !(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) ++shown;
     }
   }
   writer.join();
   EXPECT_EQ(seen.size(), 1U) << "seen no file beside the old one, or more than one";
-  EXPECT_EQ(shown, 0U) << "the file beside it was seen without the hidden attribute";
+  EXPECT_EQ(shown, 0U) << "the file beside it was seen without the hidden attribute while being written";
   EXPECT_EQ(fs::file_size(path), text.size());
 }
 
