@@ -35,12 +35,13 @@ struct FileToRead {
 FileToRead OpenForReading(const std::string& path, LinksFollowed links);
 
 // Makes the file at path hold the bytes alone, keeping what a lab arranged
-// for it: a link stays a link, the file keeps its owner and permissions, and a
-// folder that takes no new file still has its files written. The file is
-// replaced whole where that keeps all of it, so that a reader finds the old
-// bytes or the new; otherwise it is written in place. False when it could not
-// be written; a file replaced whole is then as it was, and nothing is left
-// beside it.
+// for it: a link stays a link, the file keeps its owner, permissions and
+// extended attributes, and a folder that takes no new file still has its
+// files written. The file is replaced whole where that keeps all of it, so
+// that a reader finds the old bytes or the new; otherwise it is written in
+// place, and a write there that fails puts the old bytes back. False when it
+// could not be written; the file then holds the old bytes or the new, never
+// a part of either, and nothing is left beside it.
 bool ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 // The folder as an absolute path the way the system finds it, with "/" between
