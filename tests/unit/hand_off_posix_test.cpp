@@ -45,32 +45,38 @@ mode_t Mode(const fs::path& path) { return Status(path).st_mode & 07777; }
 
 void Own(const fs::path& path, uid_t owner, gid_t group) { ASSERT_EQ(lchown(path.c_str(), owner, group), 0) << path; }
 
-// Runs what as the given account, with the lab group as its only group, and
-// says whether it returned true.
-bool RunAs(uid_t account, const std::function<bool()>& what) {
+// What returned, run in a process of its own; nothing when that process was
+// ended before it returned.
+std::optional<bool> InAProcessOfItsOwn(const std::function<bool()>& what) {
   const pid_t child = fork();
-  if (child == 0) {
-    const gid_t groups[] = {kLabGroup};
-    const bool switched = setgroups(1, groups) == 0 && setgid(kLabGroup) == 0 && setuid(account) == 0;
-    _exit(switched && what() ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// What returned, run in a process of its own; nothing when it had not
-// returned after a few seconds and was ended.
-std::optional<bool> WithinSeconds(const std::function<bool()>& what) {
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(5);  // its signal ends the process
-    _exit(what() ? 0 : 1);
-  }
+  if (child == 0) _exit(what() ? 0 : 1);
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status)) return std::nullopt;
   return WEXITSTATUS(status) == 0;
+}
+
+// Runs what as the given account, with the lab group as its only group, and
+// says whether it returned true.
+bool RunAs(uid_t account, const std::function<bool()>& what) {
+  return InAProcessOfItsOwn([&] {
+           const gid_t groups[] = {kLabGroup};
+           return setgroups(1, groups) == 0 && setgid(kLabGroup) == 0 && setuid(account) == 0 && what();
+         }) == true;
+}
+
+// What returned; nothing when it had not returned after a few seconds.
+std::optional<bool> WithinSeconds(const std::function<bool()>& what) {
+  return InAProcessOfItsOwn([&] {
+    alarm(5);  // its signal ends the process
+    return what();
+  });
+}
+
+// Gives the file this time of last change.
+void Modified(const fs::path& path, std::time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 // The umask for as long as the guard lives.
@@ -201,8 +207,7 @@ TEST(HandOffFileOnPosix, RemovesWhatKilledRunsLeftBesideAFile) {
   };
   for (const Left& file : left) {
     WriteFile(folder.Path() / file.name, "x");
-    const timespec times[2] = {{file.modified, 0}, {file.modified, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (folder.Path() / file.name).c_str(), times, 0), 0);
+    Modified(folder.Path() / file.name, file.modified);
   }
   ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
   EXPECT_EQ(ReadFile(path), "pilot.txt");
@@ -222,8 +227,7 @@ TEST(HandOffFileOnPosix, LeavesWhatIsNotTheRunnersOwnLeftover) {
   Own(others, kOtherAccount, kLabGroup);
   fs::create_directory(aFolder);
   const std::time_t hoursAgo = std::time(nullptr) - 2 * 60 * 60;
-  const timespec times[2] = {{hoursAgo, 0}, {hoursAgo, 0}};
-  for (const fs::path& left : {others, aFolder}) ASSERT_EQ(utimensat(AT_FDCWD, left.c_str(), times, 0), 0);
+  for (const fs::path& left : {others, aFolder}) Modified(left, hoursAgo);
 
   ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
   EXPECT_TRUE(fs::exists(others));
