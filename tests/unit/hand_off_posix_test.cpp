@@ -321,4 +321,34 @@ TEST(HandOffFileOnPosix, AnotherAccountsRunLeavesWhatItMayNotWrite) {
   EXPECT_EQ(EntriesIn(folder.Path()), 1U);
 }
 
+// A file that must be written in place (here, it has a second name) but that
+// the account may not read could not have its old text put back should the
+// write fail part way; it is refused and left as it was.
+TEST(HandOffFileOnPosix, AFileWrittenInPlaceMustBeReadable) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  fs::create_hard_link(path, folder.Path() / "last-settings");
+  Own(path, kStudyAccount, kLabGroup);
+  ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+
+  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(path.string(), "pilot.txt"); }));
+  EXPECT_EQ(ReadFile(path), "earlier.txt");
+  EXPECT_EQ(EntriesIn(folder.Path()), 2U);
+}
+
+// Only a folder that takes no new file has its files written in place. A file
+// beside that cannot be made for another reason (here, its name would be too
+// long) fails the write, and the file is left as it was.
+TEST(HandOffFileOnPosix, AFileBesideThatCannotBeMadeFailsTheWrite) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / std::string(250, 's');
+  WriteFile(path, "earlier.txt");
+  EXPECT_FALSE(WriteHandOffFile(path.string(), "pilot.txt"));
+  EXPECT_EQ(ReadFile(path), "earlier.txt");
+  EXPECT_EQ(EntriesIn(folder.Path()), 1U);
+}
+
 }  // namespace
