@@ -207,13 +207,14 @@ bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
 
 // A file with other names keeps the old bytes under them when it is
 // replaced, and a link would be replaced by a file: both are written in place.
-bool HasOtherNames(const std::wstring& path, DWORD attributes) {
+// So is a file whose names cannot be counted, as writing in place loses none.
+bool MayHaveOtherNames(const std::wstring& path, DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
   const FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
-  return file.Valid() && GetFileInformationByHandle(file.Get(), &information) && information.nNumberOfLinks > 1;
+  return !file.Valid() || !GetFileInformationByHandle(file.Get(), &information) || information.nNumberOfLinks > 1;
 }
 
 }  // namespace
@@ -227,7 +228,7 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   // Refused, as an open for writing refuses them, at once: a folder, or a
   // file someone made read-only.
   if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
-  if (exists && HasOtherNames(target, attributes)) return WriteInPlace(target, bytes);
+  if (exists && MayHaveOtherNames(target, attributes)) return WriteInPlace(target, bytes);
   FileBeside replacement(target);
   if (!replacement.Valid()) return exists && replacement.RefusedByTheFolder() && WriteInPlace(target, bytes);
   if (!replacement.Write(bytes)) return false;
