@@ -58,6 +58,208 @@ scenario_locked_settings_folder_with_writable_files() {
   expect_eq "files in the settings folder" $'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt' "$(ls -A "$SETTINGS_DIR")"
 }
 
+# Every call a command-line run makes on the data folder fails in turn, one
+# per run, as a full disk, a lost share or a lab's locked folder would make it
+# fail (the Linux suite holds the same). Under Wine two processes make those
+# calls: the program's own looks names up and reads, writes, flushes and gives
+# attributes; the Wine server opens, renames and removes files. Each is failed
+# in a scenario of its own, as they take long: the program's process alone,
+# not those it starts to show the page, and the Wine server.
+# No run may break a promise: status 0 only with every value new and the page
+# handed on; otherwise one box and status 1; each hand-off file old or new,
+# and as plain as the lab left it (not hidden); nothing left beside them. A
+# file with a second name, which is written in place, is a layout of its own;
+# there only the calls on the hand-off files fail, the rest being the same.
+#
+# Wine's ReplaceFileW is not Windows': it moves the file it replaces to a
+# visible rfXXXX.tmp, removes that, and then moves the new file in. A failure
+# inside it can leave that file (empty, or with the old text) where Windows,
+# asked for no backup, leaves none; and it can fail after it moved the old
+# file away, where Windows keeps both files by their names whenever it fails
+# for another reason than the new file not moving in. Both are Wine's: such
+# a file is let be, and where it holds the old text of a hand-off file that
+# is gone, that counts as the old file.
+scenario_every_failing_call_of_the_program_keeps_the_promises() { fail_every_call_of program; }
+scenario_every_failing_call_of_the_wine_server_keeps_the_promises() { fail_every_call_of server; }
+
+BOM=$'\xEF\xBB\xBF'
+OLD_SCRIPT="${BOM}var studyRun = {\"settings\": \"earlier.txt\", \"subject\": \"S-earlier\"};"$'\n'
+NEW_SCRIPT="${BOM}var studyRun = {\"settings\": \"demo.txt\", \"subject\": \"S-earlier\"};"$'\n'
+CAPTIONS=("Error" "Couldn't open subject file for writing: " "Couldn't open StudyRun.js for writing: "
+  "Couldn't open settings file for reading: " "Couldn't find the start page in the settings file "
+  "Couldn't open the start page: ")
+
+fail_every_call_of() {  # program or server
+  if [ "$WINE_ARCH" != win64 ]; then
+    echo "skipped: the 64-bit program, built from the same sources, is failed call by call; the 32-bit one may" \
+      "run under emulation, where a hundred traced runs take many times as long"
+    exit 77
+  fi
+  # Its runs go on beside the other scenarios rather than hold their display.
+  own_display
+  make_study
+  own_traceable_wine_server
+  local statuses=''
+  for LAYOUT in plain second_names; do
+    if [ "$LAYOUT" == second_names ]; then
+      mkdir "$WORK/second names"
+      ln "$SETTINGS_DIR/Settings.zv3" "$SETTINGS_DIR/StudyRun.js" "$WORK/second names/"
+    fi
+    CALL="$LAYOUT: nothing failed"
+    lay_out_the_study
+    if [ "$1" == server ]; then
+      trace_wine_server -o "$WORK/baseline" || fail "strace did not follow the Wine server"
+      run_closing_the_box
+      untrace_wine_server
+    else
+      WINE_LOADER_TRACER=$(strace_program -f -qq -y -o "$WORK/baseline") run_closing_the_box
+    fi
+    expect_eq "exit status of the $LAYOUT run that fails nothing" 0 "$RUN_STATUS"
+    expect_promises_kept
+    fail_each_call "$1"
+  done
+  echo "calls failed, each with the run's exit status:$statuses"
+}
+
+# The study as the lab left it. A run that failed another call than the one
+# meant is not looked at, and what it left goes too.
+lay_out_the_study() {
+  find "$SETTINGS_DIR" -mindepth 1 -maxdepth 1 ! -name Settings.zv3 ! -name StudyRun.js ! -name Subject.zv3 \
+    ! -name demo.txt -exec rm -rf {} +
+  rm -f "$RECORDED"
+  [ "$LAYOUT" != plain ] || rm -f "$SETTINGS_DIR/Settings.zv3" "$SETTINGS_DIR/StudyRun.js"
+  printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
+  printf '%s' "$OLD_SCRIPT" >"$SETTINGS_DIR/StudyRun.js"
+}
+
+# A command-line run to its end, its box closed: the box's title in BOX.
+# Only a box shows in such a run; a second one breaks the promise of one.
+run_closing_the_box() {
+  start_launcher demo.txt
+  BOX=
+  local deadline=$((SECONDS + EXIT_WAIT)) id shown='' polls=0
+  until launcher_ended; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$CALL: the run did not end; visible: [$(visible_titles | paste -sd '|')]"
+    id=$(xdotool search --onlyvisible --class "$LAUNCHER_FILE" 2>/dev/null | head -n 1) || true
+    if [ -n "$id" ]; then
+      [ -z "$shown" ] || [ "$id" == "$shown" ] || fail "$CALL: a second box, [$(xdotool getwindowname "$id")]"
+      # Pressed again while it stays: a key that came before the box took
+      # input is lost.
+      if [ -z "$shown" ] || [ $((++polls % 10)) -eq 0 ]; then
+        shown=$id
+        BOX=$(xdotool getwindowname "$id" 2>/dev/null) || BOX=
+        xdotool windowfocus --sync "$id" key Return 2>/dev/null || true
+      fi
+    fi
+    sleep 0.05
+  done
+  wait_end
+  wait_until "$RUNS_END_WAIT" runs_ended || fail "$CALL: still running after the run: $(describe_runs_processes)"
+}
+
+# Whether Wine's ReplaceFileW failed after it moved a hand-off file away: the
+# file is gone, and a file of Wine's holds its old text.
+moved_away_by_wine() {  # old text
+  local file
+  for file in "$SETTINGS_DIR"/rf*.tmp; do
+    [ ! -f "$file" ] || [ "$(cat "$file"; printf x)" != "${1}x" ] || return 0
+  done
+  return 1
+}
+
+expect_promises_kept() {
+  local file
+  case $RUN_STATUS in
+    0)
+      expect_eq "$CALL: box after status 0" "" "$BOX"
+      expect_eq "$CALL: Settings.zv3 after status 0" demo.txt "$(hand_off Settings.zv3)"
+      expect_eq "$CALL: StudyRun.js after status 0" "${NEW_SCRIPT}x" "$(hand_off StudyRun.js; printf x)"
+      expect_eq "$CALL: opened" "$(page_url intro.htm)" "$(recorded_url)"
+      ;;
+    1)
+      printf '%s\n' "${CAPTIONS[@]}" | grep -qxF -- "$BOX" || fail "$CALL: status 1 with the box [$BOX]"
+      [[ "$(hand_off Settings.zv3)" == @(earlier.txt|demo.txt) ]] || moved_away_by_wine earlier.txt ||
+        fail "$CALL: Settings.zv3 holds [$(hand_off Settings.zv3)]"
+      [[ "$(hand_off StudyRun.js; printf x)" == @("$OLD_SCRIPT"x|"$NEW_SCRIPT"x) ]] ||
+        moved_away_by_wine "$OLD_SCRIPT" || fail "$CALL: StudyRun.js holds [$(hand_off StudyRun.js)]"
+      ;;
+    *) fail "$CALL: exit status $RUN_STATUS, box [$BOX]" ;;
+  esac
+  expect_eq "$CALL: Subject.zv3" S-earlier "$(hand_off Subject.zv3)"
+  expect_eq "$CALL: hidden" "" "$(hidden_files "$SETTINGS_DIR/Settings.zv3" "$SETTINGS_DIR/StudyRun.js")"
+  local left=()
+  for file in "$SETTINGS_DIR"/* "$SETTINGS_DIR"/.*; do
+    case ${file##*/} in
+      . | .. | Settings.zv3 | StudyRun.js | Subject.zv3 | demo.txt) ;;
+      # Wine's, see above: the file it moved away and did not remove.
+      rf*.tmp) [[ "$(cat "$file"; printf x)" == @(x|earlier.txtx|"$OLD_SCRIPT"x) ]] || left+=("${file##*/}") ;;
+      *) [ ! -e "$file" ] || left+=("${file##*/}") ;;
+    esac
+  done
+  expect_eq "$CALL: left in the settings folder" "" "${left[*]}"
+  if [ "$LAYOUT" == second_names ]; then
+    for file in Settings.zv3 StudyRun.js; do
+      [ "$SETTINGS_DIR/$file" -ef "$WORK/second names/$file" ] || fail "$CALL: $file lost its second name"
+    done
+  fi
+}
+
+# Each call of the program or of the Wine server on the data folder in the
+# baseline run, failed in its own run.
+fail_each_call() {  # program or server
+  local calls name number occurrence options text filter=() paths=() tried mode=() verdict inject i
+  calls=$("$HERE/folder_calls.py" calls "$WORK/baseline")
+  # With second names, what differs is how the hand-off files are written.
+  [ "$LAYOUT" == plain ] || calls=$(grep -E 'Settings\.zv3|StudyRun\.js' <<<"$calls")
+  # Wine looks a name up again and again: a call the same as one failed
+  # already, on the same file with the same arguments, is failed no more.
+  calls=$(awk -F $'\x1f' '!seen[$5]++' <<<"$calls")
+  # A descriptor is gone whatever close returns, and Wine passes no failure
+  # of close, or of marking a descriptor close-on-exec, on to a program.
+  calls=$(grep -vE $'^(close|fcntl)\x1f' <<<"$calls")
+  [ "$(wc -l <<<"$calls")" -ge 10 ] || fail "too few calls of the $1 on the data folder to fail: $calls"
+  while IFS=$'\x1f' read -r -u 3 name number occurrence options text; do
+    eval "filter=($options)"
+    paths=()
+    for ((i = 1; i < ${#filter[@]}; i += 2)); do paths+=("${filter[i]}"); done
+    # strace counts the calls of each process apart, and the number shifts
+    # a little from run to run where a call is counted among all of its
+    # name: the run tells where the one meant was. The program is traced
+    # with the processes it starts, as then only the calls traced stop it,
+    # unless one of those reaches the number too.
+    tried=$number
+    mode=(-f --seccomp-bpf)
+    for _ in {1..10}; do
+      CALL="$LAYOUT, $1: $name #$tried, $text #$occurrence"
+      lay_out_the_study
+      inject=(-o "$WORK/trace" -e "trace=$name,execve" -e "inject=$name:error=EIO:when=$tried" "${filter[@]}")
+      if [ "$1" == server ]; then
+        trace_wine_server "${inject[@]}" ||
+          fail "$CALL: strace did not follow the Wine server: $(cat "$WORK/server-tracer")"
+        run_closing_the_box
+        untrace_wine_server
+      else
+        # Wine looks its drives up again each new second: a run that starts
+        # with one makes as many calls as the last before the one meant.
+        [ ${#filter[@]} -gt 0 ] || sleep "$(printf '0.%06d' $((999999 - 10#${EPOCHREALTIME#*[.,]})))"
+        WINE_LOADER_TRACER=$(strace_program "${mode[@]}" -qq -y "${inject[@]}") run_closing_the_box
+      fi
+      verdict=$("$HERE/folder_calls.py" verify "$WORK/trace" "$WORK/baseline" \
+        "$text" "$occurrence" "$number" "$tried" "${paths[@]}")
+      case $verdict in
+        hit) break ;;
+        others) mode=() ;;
+        again*) tried=${verdict#again } ;;
+        *) break ;;
+      esac
+    done
+    [ "$verdict" == hit ] ||
+      fail "$CALL: the failure did not hit the call meant ($verdict): $(grep -F INJECTED "$WORK/trace" || echo none)"
+    expect_promises_kept
+    statuses+=" $RUN_STATUS"
+  done 3<<<"$calls"
+}
+
 # Settings files and names in the system code page, which a lab's Windows may
 # have unlike the user's formats (a Western code page with Polish formats),
 # with two bytes a character (932, whose second byte can be the backslash's),
