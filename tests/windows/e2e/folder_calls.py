@@ -218,8 +218,10 @@ def verify(trace, baseline, text, occurrence, number, tried, paths):
     failed = next((position for position, call in enumerate(mine) if call["injected"]), None)
     if meant is not None and meant == failed:
         return "hit"
-    # Up to the call it failed the run went as any other.
-    if meant is not None and (failed is None or meant < failed):
+    # Up to the call it failed the run went as any other; a call of Wine's
+    # own away from the data folder (the server saving the registry) may
+    # come between, once.
+    if meant is not None and (failed is None or meant < failed or not on_the_folder(mine[failed])):
         return "again %d" % counted[meant]
     if failed is not None:
         # The run changed course there: the one meant lies as far from the
