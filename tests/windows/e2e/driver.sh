@@ -58,13 +58,18 @@ windows_page_url() {
     "$(windows_path "$PROGRAM_DIR/ZVData/$1")"
 }
 
-# A prefix of the scenario's own, for what a lab machine may have otherwise
-# (its registry, its shares): a copy of the tests' prefix, as Wine writes into
-# the registry files in place. Its Wine server ends with the scenario.
-use_own_prefix() {
+# The scenario's own copy of the tests' prefix, as Wine writes into the
+# registry files in place; its Wine server ends with the scenario.
+copy_the_prefix() {
   cp -a "$WINE_PREFIX" "$WORK/prefix"
   WINE_PREFIX=$WORK/prefix
   at_cleanup env WINEPREFIX="$WINE_PREFIX" /usr/lib/wine/wineserver -k
+}
+
+# A prefix of the scenario's own, for what a lab machine may have otherwise
+# (its registry, its shares), its server started.
+use_own_prefix() {
+  copy_the_prefix
   start_wine_server
 }
 
@@ -82,9 +87,7 @@ own_display() {
 # run; its pid in WINE_SERVER_PID. Skips the scenario where this account may
 # not trace it. Needs the study made.
 own_traceable_wine_server() {
-  cp -a "$WINE_PREFIX" "$WORK/prefix"
-  WINE_PREFIX=$WORK/prefix
-  at_cleanup env WINEPREFIX="$WINE_PREFIX" /usr/lib/wine/wineserver -k
+  copy_the_prefix
   WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -p
   # Wine waits two seconds for a window manager to let a closed box go, and
   # Xvfb has none: its windows are its own to place, so a run ends at once.
