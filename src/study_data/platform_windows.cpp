@@ -45,12 +45,12 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HI
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
 
 // A kernel handle, closed when it goes out of scope unless closed before.
-class FileHandle {
+class KernelHandle {
  public:
-  explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-  ~FileHandle() { Close(); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
+  explicit KernelHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
+  ~KernelHandle() { Close(); }
+  KernelHandle(const KernelHandle&) = delete;
+  KernelHandle& operator=(const KernelHandle&) = delete;
 
   void Reset(HANDLE handle) {
     Close();
@@ -184,7 +184,7 @@ class FileBeside {
 
  private:
   std::wstring m_path;
-  FileHandle m_file;
+  KernelHandle m_file;
   DWORD m_error = ERROR_SUCCESS;
   bool m_moved = false;
 };
@@ -193,9 +193,9 @@ class FileBeside {
 // small): a write that fails part way puts it back, so the file holds the old
 // text or the new, never a part of either.
 bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
-  const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  const KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
   std::string old;
   if (!file.Valid() || !ReadAll(file.Get(), old)) return false;
   if (Overwrite(file.Get(), bytes)) return true;
@@ -210,9 +210,9 @@ bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
 // So is a file whose names cannot be counted, as writing in place loses none.
 bool MayHaveOtherNames(const std::wstring& path, DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-  const FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const KernelHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
   return !file.Valid() || !GetFileInformationByHandle(file.Get(), &information) || information.nNumberOfLinks > 1;
 }
