@@ -339,16 +339,4 @@ TEST(HandOffFileOnPosix, AFileWrittenInPlaceMustBeReadable) {
   EXPECT_EQ(EntriesIn(folder.Path()), 2U);
 }
 
-// Only a folder that takes no new file has its files written in place. A file
-// beside that cannot be made for another reason (here, its name would be too
-// long) fails the write, and the file is left as it was.
-TEST(HandOffFileOnPosix, AFileBesideThatCannotBeMadeFailsTheWrite) {
-  TempFolder folder;
-  const fs::path path = folder.Path() / std::string(250, 's');
-  WriteFile(path, "earlier.txt");
-  EXPECT_FALSE(WriteHandOffFile(path.string(), "pilot.txt"));
-  EXPECT_EQ(ReadFile(path), "earlier.txt");
-  EXPECT_EQ(EntriesIn(folder.Path()), 1U);
-}
-
 }  // namespace

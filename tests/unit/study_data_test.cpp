@@ -262,6 +262,20 @@ TEST(HandOffFile, AFailedWriteLeavesTheOldFileWholeAndNothingBesideIt) {
   }
 }
 
+// Only a folder that takes no new file has its files written in place. A file
+// beside that cannot be made for another reason (here, a name with no room
+// left for that of the file beside) fails the write, and the file is left as
+// it was.
+TEST(HandOffFile, AFileBesideThatCannotBeMadeFailsTheWrite) {
+  TempFolder folder;
+  const auto path = folder.Path() / std::string(250, 's');
+  WriteFile(path, "earlier.txt");
+  EXPECT_FALSE(WriteHandOffFile(path.string(), "pilot.txt"));
+  EXPECT_EQ(ReadFile(path), "earlier.txt");
+  const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
+  EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+}
+
 // A page of the previous run that loads the file while the next run writes it.
 TEST(HandOffFile, AReaderFindsTheOldTextOrTheNewNeverAPart) {
   TempFolder folder;

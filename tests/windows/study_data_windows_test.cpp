@@ -185,8 +185,6 @@ TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
   EXPECT_EQ(FindStartPage((named / "pilot.txt").u8string()).value, "intro.htm");
 }
 
-// A hand-off file someone made read-only cannot be replaced: that is said at
-// once, and the file stays as it was, with nothing left beside it.
 // A device's name names the device in every folder; read, it would never end
 // (a serial port) or give nothing (NUL), so it is no settings file.
 TEST(WindowsFiles, ADevicesNameIsNoSettingsFile) {
@@ -195,6 +193,8 @@ TEST(WindowsFiles, ADevicesNameIsNoSettingsFile) {
     EXPECT_EQ(FindStartPage(folder.Slashed() + device).outcome, StartPageLookup::NotOpened) << device;
 }
 
+// A hand-off file someone made read-only cannot be replaced: that is said at
+// once, and the file stays as it was, with nothing left beside it.
 TEST(WindowsFiles, AReadOnlyHandOffFileIsReportedAndLeftWhole) {
   TempFolder folder;
   const fs::path path = folder.Path() / "Subject.zv3";
@@ -256,18 +256,6 @@ TEST(WindowsFiles, AWriteInPlaceThatFailsPartWayLeavesTheOldText) {
   EXPECT_EQ(ReadFile(path), old);
   EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), old);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 2) << "a temporary file was left behind";
-}
-
-// Only a folder that takes no new file has its files written in place. A new
-// file that cannot be made for another reason, here a name with no room left
-// for that of the file beside, fails the write and leaves the old text.
-TEST(WindowsFiles, AFileBesideThatCannotBeMadeFailsTheWrite) {
-  TempFolder folder;
-  const fs::path path = folder.Path() / std::wstring(250, L's');
-  WriteFile(path, "earlier.txt");
-  EXPECT_FALSE(WriteHandOffFile(path.u8string(), "pilot.txt"));
-  EXPECT_EQ(ReadFile(path), "earlier.txt");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "a temporary file was left behind";
 }
 
 // A run killed while writing leaves its new file behind; among the study's
