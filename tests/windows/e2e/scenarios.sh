@@ -82,9 +82,6 @@ scenario_locked_settings_folder_with_writable_files() {
 scenario_every_failing_call_of_the_program_keeps_the_promises() { fail_every_call_of program; }
 scenario_every_failing_call_of_the_wine_server_keeps_the_promises() { fail_every_call_of server; }
 
-BOM=$'\xEF\xBB\xBF'
-OLD_SCRIPT="${BOM}var studyRun = {\"settings\": \"earlier.txt\", \"subject\": \"S-earlier\"};"$'\n'
-NEW_SCRIPT="${BOM}var studyRun = {\"settings\": \"demo.txt\", \"subject\": \"S-earlier\"};"$'\n'
 CAPTIONS=("Error" "Couldn't open subject file for writing: " "Couldn't open StudyRun.js for writing: "
   "Couldn't open settings file for reading: " "Couldn't find the start page in the settings file "
   "Couldn't open the start page: ")
@@ -170,22 +167,11 @@ moved_away_by_wine() {  # old text
 expect_promises_kept() {
   local file
   case $RUN_STATUS in
-    0)
-      expect_eq "$CALL: box after status 0" "" "$BOX"
-      expect_eq "$CALL: Settings.zv3 after status 0" demo.txt "$(hand_off Settings.zv3)"
-      expect_eq "$CALL: StudyRun.js after status 0" "${NEW_SCRIPT}x" "$(hand_off StudyRun.js; printf x)"
-      expect_eq "$CALL: opened" "$(page_url intro.htm)" "$(recorded_url)"
-      ;;
-    1)
-      printf '%s\n' "${CAPTIONS[@]}" | grep -qxF -- "$BOX" || fail "$CALL: status 1 with the box [$BOX]"
-      [[ "$(hand_off Settings.zv3)" == @(earlier.txt|demo.txt) ]] || moved_away_by_wine earlier.txt ||
-        fail "$CALL: Settings.zv3 holds [$(hand_off Settings.zv3)]"
-      [[ "$(hand_off StudyRun.js; printf x)" == @("$OLD_SCRIPT"x|"$NEW_SCRIPT"x) ]] ||
-        moved_away_by_wine "$OLD_SCRIPT" || fail "$CALL: StudyRun.js holds [$(hand_off StudyRun.js)]"
-      ;;
+    0) expect_eq "$CALL: box after status 0" "" "$BOX" ;;
+    1) printf '%s\n' "${CAPTIONS[@]}" | grep -qxF -- "$BOX" || fail "$CALL: status 1 with the box [$BOX]" ;;
     *) fail "$CALL: exit status $RUN_STATUS, box [$BOX]" ;;
   esac
-  expect_eq "$CALL: Subject.zv3" S-earlier "$(hand_off Subject.zv3)"
+  expect_old_or_new_hand_offs "$CALL" moved_away_by_wine
   expect_eq "$CALL: hidden" "" "$(hidden_files "$SETTINGS_DIR/Settings.zv3" "$SETTINGS_DIR/StudyRun.js")"
   local left=()
   for file in "$SETTINGS_DIR"/* "$SETTINGS_DIR"/.*; do
@@ -197,11 +183,6 @@ expect_promises_kept() {
     esac
   done
   expect_eq "$CALL: left in the settings folder" "" "${left[*]}"
-  if [ "$LAYOUT" == second_names ]; then
-    for file in Settings.zv3 StudyRun.js; do
-      [ "$SETTINGS_DIR/$file" -ef "$WORK/second names/$file" ] || fail "$CALL: $file lost its second name"
-    done
-  fi
 }
 
 # Each call of the program or of the Wine server on the data folder in the
