@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +62,33 @@ bool CopyExtendedAttributes(int from, int to) {
     if (fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) return false;
   }
   return ReadAttributes(to) == wanted;
+}
+
+int HoldUnfollowed(int folder, const char* name) { return openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); }
+
+bool StatusOfHeld(int held, struct stat& status) {
+  return fstatat(held, "", &status, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<std::string> TargetOfHeldLink(int link) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = readlinkat(link, "", target.data(), target.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+// A lock of the open file description, which NFS and SMB pass on to the
+// server, and which closing another descriptor of the file does not drop;
+// a kernel before 3.15 has only the process's own.
+Lock TryToLock(int file, bool exclusive) {
+  struct flock whole {};
+  whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  int taken = fcntl(file, F_OFD_SETLK, &whole);
+  if (taken != 0 && errno == EINVAL) taken = fcntl(file, F_SETLK, &whole);
+  if (taken == 0) return Lock::Taken;
+  return errno == EAGAIN || errno == EACCES ? Lock::HeldElsewhere : Lock::Unavailable;
 }
 
 }  // namespace study_data::platform

@@ -4,11 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform.h"
@@ -34,6 +35,11 @@ constexpr std::time_t kAbandonedAfterSeconds = 60 * 60;
 // The most of an old file kept in memory, to put back should writing in place fail.
 constexpr off_t kMostBytesKept = 16 << 20;
 
+// How long a run that writes a file in place waits for another run, or
+// another program, that holds the file's lock, and how often it looks.
+constexpr std::chrono::milliseconds kLockWait{5000};
+constexpr std::chrono::milliseconds kLockPoll{10};
+
 // A file descriptor, closed when it goes out of scope unless closed before.
 class Descriptor {
  public:
@@ -41,6 +47,11 @@ class Descriptor {
   ~Descriptor() { Close(); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : m_descriptor(other.Release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    Reset(other.Release());
+    return *this;
+  }
 
   void Reset(int descriptor) {
     Close();
@@ -59,8 +70,6 @@ class Descriptor {
   int m_descriptor;
 };
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
-
 bool WriteAll(int descriptor, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t wrote = pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
@@ -71,35 +80,77 @@ bool WriteAll(int descriptor, const std::string& bytes) {
   return true;
 }
 
-// The file path names once its links are followed; nothing when a link may
-// not be followed. Another account may plant a link in a folder it can write,
-// to have the launcher overwrite that account's choice of file, so a link is
+// Where a path leads: the folder its last name lies in, held, so that every
+// later call acts on that folder whatever is renamed meanwhile, and that
+// name, which is no link.
+struct Place {
+  Descriptor folder{-1};
+  std::string name;
+};
+
+// Another account may plant a link in a folder it can write, to have the
+// launcher read or overwrite that account's choice of file, so a link is
 // followed only when its owner is the account running the launcher or the
-// folder's owner, the kernel's own rule for shared folders.
-std::optional<std::string> FollowTrustedLinks(std::string path) {
-  for (int hop = 0; hop < kMostLinks; ++hop) {
-    struct stat link {};
-    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    const std::string folder = FolderOf(path);
-    struct stat holder {};
-    if (stat(folder.empty() ? "." : folder.c_str(), &holder) != 0) return std::nullopt;
-    if (link.st_uid != geteuid() && link.st_uid != holder.st_uid) return std::nullopt;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
-    target.resize(static_cast<std::size_t>(length));
-    path = target.front() == '/' ? target : folder + target;
+// owner of the folder it lies in: the kernel's own rule for shared folders,
+// here for every folder.
+bool MayFollow(int folder, const struct stat& link) {
+  struct stat holder {};
+  return link.st_uid == geteuid() || (StatusOfHeld(folder, holder) && link.st_uid == holder.st_uid);
+}
+
+// Walks the path one name at a time, as the kernel does, each link held to
+// the rule above: a name is held once without being followed, and a link's
+// owner and target are taken from what is held, never from the name again.
+// Nothing, with errno, when the path leads nowhere or through a link that may
+// not be followed.
+std::optional<Place> Reach(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
   }
+  Descriptor at(HoldUnfollowed(AT_FDCWD, path.front() == '/' ? "/" : "."));
+  std::string rest = path;
+  for (int links = 0; at.Valid();) {
+    const std::size_t from = rest.find_first_not_of('/');
+    if (from == std::string::npos) break;  // a folder, not a file
+    const std::size_t to = rest.find('/', from);
+    const std::string name = rest.substr(from, to - from);
+    rest = to == std::string::npos ? "" : rest.substr(to);
+    const bool last = rest.find_first_not_of('/') == std::string::npos;
+    if (name == ".") continue;
+
+    Descriptor held(HoldUnfollowed(at.Get(), name.c_str()));
+    struct stat status {};
+    if (!held.Valid()) {
+      if (last && errno == ENOENT) return Place{std::move(at), name};  // a file yet to be made
+      return std::nullopt;
+    }
+    if (!StatusOfHeld(held.Get(), status)) return std::nullopt;
+    if (S_ISLNK(status.st_mode)) {
+      const std::optional<std::string> target = TargetOfHeldLink(held.Get());
+      if (++links > kMostLinks || !MayFollow(at.Get(), status) || !target) {
+        errno = ELOOP;
+        return std::nullopt;
+      }
+      rest = *target + (last ? "" : "/" + rest);
+      if (target->front() == '/') at.Reset(HoldUnfollowed(AT_FDCWD, "/"));
+    } else if (last) {
+      return Place{std::move(at), name};
+    } else if (S_ISDIR(status.st_mode)) {
+      at = std::move(held);
+    } else {
+      errno = ENOTDIR;
+      return std::nullopt;
+    }
+  }
+  errno = EISDIR;
   return std::nullopt;
 }
 
-// Files beside path are named "." + its name + "." + process id + "-" + a
+// Files beside a file are named "." + its name + "." + process id + "-" + a
 // count + ".tmp": a dot name, hidden as the hand-off files' readers never
 // look for it.
-std::string BesideStem(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  return "." + path.substr(folder.size()) + ".";
-}
+std::string BesideStem(const std::string& name) { return "." + name + "."; }
 
 bool IsNameBeside(const std::string& name, const std::string& stem) {
   constexpr const char* kEnd = ".tmp";
@@ -116,41 +167,52 @@ bool IsNameBeside(const std::string& name, const std::string& stem) {
 
 // A run killed between writing the file beside and putting it in place
 // leaves it behind; the next run that writes the file removes those of its
-// own account that no run can still be writing. Nothing here may stop the
-// run, so failures are passed over.
-void RemoveAbandonedFilesBeside(const std::string& path) {
-  const std::string folder = FolderOf(path);
-  const std::string stem = BesideStem(path);
-  const std::unique_ptr<DIR, int (*)(DIR*)> entries(opendir(folder.empty() ? "." : folder.c_str()), closedir);
+// own account that no run can still be writing: a run holds a lock on its
+// file beside while it lives, and its clock or its file server's may be off
+// by an hour. Nothing here may stop the run, so failures are passed over.
+void RemoveAbandonedFilesBeside(const Place& place) {
+  const int folder = place.folder.Get();
+  const std::string stem = BesideStem(place.name);
+  Descriptor listed(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::unique_ptr<DIR, int (*)(DIR*)> entries(listed.Valid() ? fdopendir(listed.Get()) : nullptr, closedir);
   if (!entries) return;
+  listed.Release();
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = readdir(entries.get())) {
     const std::string name = entry->d_name;
     if (!IsNameBeside(name, stem)) continue;
-    struct stat left {};
-    if (fstatat(dirfd(entries.get()), name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(left.st_mode) && left.st_uid == geteuid() && now - left.st_mtime > kAbandonedAfterSeconds)
-      unlinkat(dirfd(entries.get()), name.c_str(), 0);
+    const Descriptor left(openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!left.Valid() || fstat(left.Get(), &status) != 0) continue;
+    if (S_ISREG(status.st_mode) && status.st_uid == geteuid() && now - status.st_mtime > kAbandonedAfterSeconds &&
+        TryToLock(left.Get(), false) == Lock::Taken)
+      unlinkat(folder, name.c_str(), 0);
   }
 }
 
-// A new file beside another, removed again unless it was put in that one's place.
+// A new file beside another, removed again unless it was put in that one's
+// place. It is locked while it lives, so that no other run takes it for a
+// leftover.
 class FileBeside {
  public:
-  explicit FileBeside(const std::string& path) {
+  // mode: of the new file until it takes the old one's.
+  FileBeside(const Place& place, mode_t mode) : m_folder(place.folder.Get()) {
     static unsigned made = 0;
-    const std::string stem = FolderOf(path) + BesideStem(path) + std::to_string(getpid()) + "-";
+    const std::string stem = BesideStem(place.name) + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100 && !m_file.Valid(); ++attempt) {
-      m_path = stem + std::to_string(++made) + ".tmp";
-      // The mode of a plain create: the umask or the folder's default ACL has its say.
-      m_file.Reset(open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      m_name = stem + std::to_string(++made) + ".tmp";
+      m_file.Reset(openat(m_folder, m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
       if (!m_file.Valid() && errno != EEXIST) break;
     }
     m_error = m_file.Valid() ? 0 : errno;
+    // The lock belongs to the open file, and a second descriptor of it keeps
+    // it past the close that reports how the writing went.
+    if (m_file.Valid()) m_lock.Reset(dup(m_file.Get()));
+    if (m_lock.Valid()) TryToLock(m_lock.Get(), true);
   }
   ~FileBeside() {
     m_file.Close();
-    if (!m_moved && m_error == 0) unlink(m_path.c_str());  // only what it made
+    if (!m_moved && m_error == 0) unlinkat(m_folder, m_name.c_str(), 0);  // only what it made
   }
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
@@ -159,12 +221,15 @@ class FileBeside {
   // Why the file could not be made.
   int Error() const { return m_error; }
 
-  // The owner, group, mode and extended attributes (an ACL among them) of
-  // the file it is to replace, as far as this account may give them; false
-  // when it may not give all of them.
+  // The owner, group, extended attributes (an ACL among them) and, last, the
+  // mode of the file it is to replace, as far as this account may give them;
+  // false when it may not give all of them. Until the mode, the file grants
+  // no one what the old one denies: an ACL gives the mode's permissions of
+  // the old file, and set-user-ID and set-group-ID bits come after the last
+  // write, which would clear them.
   bool TakeWhatTheOldFileHas(int oldFile, const struct stat& old) {
-    if (fchown(m_file.Get(), old.st_uid, old.st_gid) != 0 || fchmod(m_file.Get(), old.st_mode & 07777) != 0 ||
-        !CopyExtendedAttributes(oldFile, m_file.Get()))
+    if (fchown(m_file.Get(), old.st_uid, old.st_gid) != 0 || !CopyExtendedAttributes(oldFile, m_file.Get()) ||
+        fchmod(m_file.Get(), old.st_mode & 07777) != 0)
       return false;
     // A set-group-ID bit the account may not give is dropped without a word.
     struct stat now {};
@@ -172,14 +237,16 @@ class FileBeside {
            now.st_mode == old.st_mode;
   }
 
-  bool MoveOver(const std::string& path) {
-    m_moved = m_file.Close() && rename(m_path.c_str(), path.c_str()) == 0;
+  bool MoveOver(const Place& place) {
+    m_moved = m_file.Close() && renameat(m_folder, m_name.c_str(), m_folder, place.name.c_str()) == 0;
     return m_moved;
   }
 
  private:
-  std::string m_path;
+  int m_folder;
+  std::string m_name;
   Descriptor m_file{-1};
+  Descriptor m_lock{-1};
   int m_error = 0;
   bool m_moved = false;
 };
@@ -189,25 +256,28 @@ bool IsRefusedByTheFolder(int error) { return error == EACCES || error == EPERM;
 
 enum class Whole { Replaced, Failed, NotPossible };
 
-// The file as it is, opened to be written, and what it holds.
+// The file as it is, opened to be written.
 struct OldFile {
   Descriptor file{-1};
   struct stat status {};
-  std::optional<std::string> bytes;  // nothing when this account may not read it
+  bool readable = false;
 };
 
 // Replaces the file by a new one beside it, where that keeps what it was: not
 // for a file with other names, which would keep the old bytes, nor where the
 // folder takes no new file or the new one cannot have all the old one has.
-Whole ReplaceWhole(const std::string& path, const std::string& bytes, const OldFile* old) {
+// The new file is this account's alone until it takes the old one's mode.
+Whole ReplaceWhole(const Place& place, const std::string& bytes, const OldFile* old) {
   if (old && old->status.st_nlink > 1) return Whole::NotPossible;
-  FileBeside replacement(path);
+  // A file made where there was none gets the mode a plain create gives it.
+  FileBeside replacement(place, old ? 0600 : 0666);
   if (!replacement.File().Valid())
     return IsRefusedByTheFolder(replacement.Error()) ? Whole::NotPossible : Whole::Failed;
+  const int file = replacement.File().Get();
+  if (!WriteAll(file, bytes)) return Whole::Failed;
   if (old && !replacement.TakeWhatTheOldFileHas(old->file.Get(), old->status)) return Whole::NotPossible;
   // The bytes reach the disk before the new file takes the old one's place.
-  const bool written = WriteAll(replacement.File().Get(), bytes) && (!old || fsync(replacement.File().Get()) == 0);
-  return written && replacement.MoveOver(path) ? Whole::Replaced : Whole::Failed;
+  return (!old || fsync(file) == 0) && replacement.MoveOver(place) ? Whole::Replaced : Whole::Failed;
 }
 
 bool WriteAt(int file, const std::string& bytes) {
@@ -233,19 +303,43 @@ bool Holds(int file, const std::string& bytes) {
   return fstat(file, &status) == 0 && ReadAll(file, status.st_size) == bytes;
 }
 
+// Runs that write in place take their turns, as does any other program that
+// takes the file's lock; false when another held it all the while.
+bool WaitForTheLock(int file) {
+  const auto until = std::chrono::steady_clock::now() + kLockWait;
+  for (;;) {
+    const Lock lock = TryToLock(file, true);
+    if (lock != Lock::HeldElsewhere) return true;  // taken, or the file system has none
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(kLockPoll);
+  }
+}
+
 // A reader may find a part of the new bytes meanwhile, but the file ends as
 // the old bytes or the new: room is asked for first where the file system
 // can promise it, and a write that fails part way puts the old bytes back.
+// The old bytes are read under the lock, so no other run changes them
+// before the last write; the mode comes back after it, as a write by an
+// ordinary account clears set-user-ID and set-group-ID bits.
 bool WriteInPlace(OldFile& old, const std::string& bytes) {
-  if (!old.bytes) return false;  // what could not be kept could not be put back
   const int file = old.file.Get();
+  if (!old.readable || !WaitForTheLock(file)) return false;
+  struct stat status {};
+  if (fstat(file, &status) != 0 || status.st_size > kMostBytesKept) return false;
+  const std::optional<std::string> kept = ReadAll(file, status.st_size);
+  if (!kept) return false;  // what could not be kept could not be put back
   const auto size = static_cast<off_t>(bytes.size());
-  if (size > old.status.st_size && !ReserveRoom(file, size)) return false;
-  if (WriteAt(file, bytes)) return old.file.Close();
+  if (size > status.st_size && !ReserveRoom(file, size)) return false;
+  bool written = WriteAt(file, bytes);
   // The old bytes fit where they were; whatever failed may pass a second time.
-  for (int attempt = 0; attempt < 2; ++attempt)
-    if (WriteAt(file, *old.bytes) && Holds(file, *old.bytes)) break;
-  return false;
+  for (int attempt = 0; !written && attempt < 2; ++attempt)
+    if (WriteAt(file, *kept) && Holds(file, *kept)) break;
+  struct stat now {};
+  // Only the owner may give the bits back; another account's write loses them.
+  if (fstat(file, &now) == 0 && now.st_mode != status.st_mode && fchmod(file, status.st_mode & 07777) != 0 &&
+      errno != EPERM)
+    written = false;
+  return old.file.Close() && written;
 }
 
 enum class Found { File, None, Refused };
@@ -254,27 +348,27 @@ enum class Found { File, None, Refused };
 // is refused as a plain open for writing refuses it; a pipe put in its place
 // does not wait for a reader, and a link put there meanwhile is not followed.
 // Read too where this account may, to keep what it holds.
-Found OpenOldFile(const std::string& path, OldFile& old) {
+Found OpenOldFile(const Place& place, OldFile& old) {
   constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-  old.file.Reset(open(path.c_str(), O_RDWR | kFlags));
-  const bool readable = old.file.Valid();
-  if (!readable && errno == EACCES) old.file.Reset(open(path.c_str(), O_WRONLY | kFlags));
+  const int folder = place.folder.Get();
+  old.file.Reset(openat(folder, place.name.c_str(), O_RDWR | kFlags));
+  old.readable = old.file.Valid();
+  if (!old.readable && errno == EACCES) old.file.Reset(openat(folder, place.name.c_str(), O_WRONLY | kFlags));
   if (!old.file.Valid()) return errno == ENOENT ? Found::None : Found::Refused;
   if (fstat(old.file.Get(), &old.status) != 0 || !S_ISREG(old.status.st_mode)) return Found::Refused;
-  if (readable && old.status.st_size <= kMostBytesKept) old.bytes = ReadAll(old.file.Get(), old.status.st_size);
   return Found::File;
 }
 
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-  const std::optional<std::string> file = FollowTrustedLinks(path);
-  if (!file) return false;
-  RemoveAbandonedFilesBeside(*file);
+  const std::optional<Place> place = Reach(path);
+  if (!place) return false;
+  RemoveAbandonedFilesBeside(*place);
   OldFile old;
-  const Found found = OpenOldFile(*file, old);
+  const Found found = OpenOldFile(*place, old);
   if (found == Found::Refused) return false;
-  switch (ReplaceWhole(*file, bytes, found == Found::File ? &old : nullptr)) {
+  switch (ReplaceWhole(*place, bytes, found == Found::File ? &old : nullptr)) {
     case Whole::Replaced:
       return true;
     case Whole::Failed:
@@ -287,12 +381,14 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
 
 FileToRead OpenForReading(const std::string& path, LinksFollowed links) {
   FileToRead result;
-  std::optional<std::string> file = path;
-  if (links == LinksFollowed::AsWritten) file = FollowTrustedLinks(path);
-  if (!file) return result;
   // Not waiting: a pipe with no writer would hold the run for good.
-  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == LinksFollowed::AsWritten ? O_NOFOLLOW : 0);
-  Descriptor opened(open(file->c_str(), flags));
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  Descriptor opened(-1);
+  if (links == LinksFollowed::Any) {
+    opened.Reset(open(path.c_str(), kFlags));
+  } else if (const std::optional<Place> place = Reach(path)) {
+    opened.Reset(openat(place->folder.Get(), place->name.c_str(), kFlags | O_NOFOLLOW));
+  }
   if (!opened.Valid()) {
     result.missing = errno == ENOENT;
     return result;

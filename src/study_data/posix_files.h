@@ -3,7 +3,11 @@
 // What the POSIX file code asks of the file system beyond POSIX; each POSIX
 // system the launcher runs on has one definition of these.
 
+#include <sys/stat.h>
 #include <sys/types.h>
+
+#include <optional>
+#include <string>
 
 namespace study_data::platform {
 
@@ -14,5 +18,22 @@ bool ReserveRoom(int file, off_t size);
 // Gives the file `to` the extended attributes of `from`, a POSIX ACL
 // included, and no others; false unless each one took.
 bool CopyExtendedAttributes(int from, int to);
+
+// What a name in a folder stands for, held without following it: a link is
+// held itself, so that its owner and its target are those of one link
+// whatever is renamed meanwhile. A held folder serves as the folder of the
+// *at calls. -1, with errno, when there is nothing to hold.
+int HoldUnfollowed(int folder, const char* name);
+// The status of what is held: a link's own for a link.
+bool StatusOfHeld(int held, struct stat& status);
+// Where a held link points; nothing when that cannot be read.
+std::optional<std::string> TargetOfHeldLink(int link);
+
+enum class Lock { Taken, HeldElsewhere, Unavailable };
+
+// A lock on the whole open file, taken without waiting, as other programs
+// take one with fcntl: exclusive, or shared with other readers. Unavailable
+// where the file system takes no locks.
+Lock TryToLock(int file, bool exclusive);
 
 }  // namespace study_data::platform

@@ -256,11 +256,13 @@ fail_every_call_in_turn() {  # layout
   expect_eq "$layout: exit status of the run that fails nothing" 0 "$RUN_STATUS"
   recorded_url >/dev/null
   # The calls on the data folder, each as the system call and its number among
-  # the calls of that name.
+  # the calls of that name: by their arguments, as the call that opens the
+  # data folder itself names it only in what it returns.
   local calls
   calls=$(awk '/^(\+\+\+|---)/ { next }
-               { name = substr($0, 1, index($0, "(") - 1); count[name]++ }
-               /lab study\/ZVData/ { print name ":" count[name] }' "$WORK/trace")
+               { name = substr($0, 1, index($0, "(") - 1); count[name]++
+                 arguments = $0; sub(/ += [^=]*$/, "", arguments) }
+               arguments ~ /lab study\/ZVData/ { print name ":" count[name] }' "$WORK/trace")
   [ "$(wc -l <<<"$calls")" -ge 20 ] || fail "$layout: too few calls on the data folder to fail: $calls"
 
   local call name number failed statuses=

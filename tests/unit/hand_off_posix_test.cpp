@@ -12,8 +12,14 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "study_data/study_data.h"
 #include "test_support.h"
@@ -45,33 +51,73 @@ mode_t Mode(const fs::path& path) { return Status(path).st_mode & 07777; }
 
 void Own(const fs::path& path, uid_t owner, gid_t group) { ASSERT_EQ(lchown(path.c_str(), owner, group), 0) << path; }
 
-// What returned, run in a process of its own; nothing when that process was
-// ended before it returned.
-std::optional<bool> InAProcessOfItsOwn(const std::function<bool()>& what) {
+// What runs in a process of its own, started.
+pid_t Started(const std::function<bool()>& what) {
   const pid_t child = fork();
   if (child == 0) _exit(what() ? 0 : 1);
+  return child;
+}
+
+// What the started process's function returned; nothing when that process
+// was ended before it returned.
+std::optional<bool> Returned(pid_t child) {
   int status = 0;
   waitpid(child, &status, 0);
   if (!WIFEXITED(status)) return std::nullopt;
   return WEXITSTATUS(status) == 0;
 }
 
-// Runs what as the given account, with the lab group as its only group, and
-// says whether it returned true.
-bool RunAs(uid_t account, const std::function<bool()>& what) {
-  return InAProcessOfItsOwn([&] {
-           const gid_t groups[] = {kLabGroup};
-           return setgroups(1, groups) == 0 && setgid(kLabGroup) == 0 && setuid(account) == 0 && what();
-         }) == true;
+std::optional<bool> InAProcessOfItsOwn(const std::function<bool()>& what) { return Returned(Started(what)); }
+
+// Makes this process the given account's, with the lab group as its only group.
+bool Become(uid_t account) {
+  const gid_t groups[] = {kLabGroup};
+  return setgroups(1, groups) == 0 && setgid(kLabGroup) == 0 && setuid(account) == 0;
 }
 
-// What returned; nothing when it had not returned after a few seconds.
-std::optional<bool> WithinSeconds(const std::function<bool()>& what) {
+// Runs what as the given account and says whether it returned true.
+bool RunAs(uid_t account, const std::function<bool()>& what) {
+  return InAProcessOfItsOwn([&] { return Become(account) && what(); }) == true;
+}
+
+// Whether the started process has ended, leaving it to Returned.
+bool HasEnded(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+// What returned; nothing when it had not returned after that many seconds.
+std::optional<bool> WithinSeconds(const std::function<bool()>& what, unsigned seconds = 5) {
   return InAProcessOfItsOwn([&] {
-    alarm(5);  // its signal ends the process
+    alarm(seconds);  // its signal ends the process
     return what();
   });
 }
+
+// A lock on the whole file, as a run writing it, or another program, holds
+// it, for as long as the guard lives; this process's, so that the runs of
+// the test's other processes meet it.
+class HeldLock {
+ public:
+  explicit HeldLock(const fs::path& path) : m_file(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    EXPECT_EQ(fcntl(m_file, F_SETLK, &whole), 0) << path;
+  }
+  ~HeldLock() { Release(); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+  int File() const { return m_file; }
+  void Release() {
+    if (m_file >= 0) close(m_file);
+    m_file = -1;
+  }
+
+ private:
+  int m_file;
+};
 
 // Gives the file this time of last change.
 void Modified(const fs::path& path, std::time_t when) {
@@ -111,9 +157,12 @@ TEST(HandOffFileOnPosix, WritesThroughTheRunningAccountsLink) {
   EXPECT_EQ(EntriesIn(shared.parent_path()), 1U);
 }
 
-// A link is followed when the account running the launcher or the folder's
-// owner made it; one that another account planted in a folder it may write is
-// left alone, and so is the file it points at.
+// A link is followed when the account running the launcher or the owner of
+// the folder it lies in made it, at the end of the path and on the way there
+// alike; one that another account planted in a folder it may write is left
+// alone, and so is the file it points at. On the way: the lab's own link
+// leads through a group folder, where another account swapped a folder of
+// the path for its link.
 TEST(HandOffFileOnPosix, FollowsOnlyLinksOfTheRunnerOrTheFoldersOwner) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to own files as other accounts";
   struct Case {
@@ -128,26 +177,39 @@ TEST(HandOffFileOnPosix, FollowsOnlyLinksOfTheRunnerOrTheFoldersOwner) {
       {"another account's link", 0, kOtherAccount, false},
       {"another account's link in a third account's folder", kStudyAccount, kOtherAccount, false},
   };
-  for (const Case& c : cases) {
-    TempFolder root;
-    const fs::path settings = root.Path() / "settings";
-    const fs::path target = root.Path() / "profile";
-    WriteFile(target, "PATH=/usr/bin\n");
-    fs::create_directories(settings);
-    fs::permissions(settings, fs::perms::all | fs::perms::sticky_bit);
-    fs::create_symlink(target, settings / "Subject.zv3");
-    Own(settings / "Subject.zv3", c.linkOwner, 0);
-    Own(settings, c.folderOwner, 0);
+  for (const bool onTheWay : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string why = std::string(c.why) + (onTheWay ? ", on the way" : ", at the end");
+      TempFolder root;
+      const fs::path settings = root.Path() / "settings";
+      const fs::path target = root.Path() / "private" / "Subject.zv3";
+      WriteFile(target, "PATH=/usr/bin\n");
+      fs::create_directories(settings);
+      // The folder whose link is judged, and the link in it.
+      const fs::path folder = onTheWay ? root.Path() / "group" : settings;
+      const fs::path link = onTheWay ? folder / "current" : settings / "Subject.zv3";
+      fs::create_directories(folder);
+      fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+      if (onTheWay) {
+        fs::create_symlink("../group/current/Subject.zv3", settings / "Subject.zv3");
+        fs::create_symlink(target.parent_path(), link);
+      } else {
+        fs::create_symlink(target, link);
+      }
+      Own(link, c.linkOwner, 0);
+      Own(folder, c.folderOwner, 0);
 
-    // A command-line run reads it for the pages' script, by the same rule.
-    EXPECT_EQ(WriteStudyRunScript(settings.string() + "/", "demo.txt", std::nullopt), c.followed) << c.why;
-    EXPECT_EQ(ReadFile(settings / "StudyRun.js").find("PATH") != std::string::npos, c.followed) << c.why;
-    fs::remove(settings / "StudyRun.js");
+      // A command-line run reads it for the pages' script, by the same rule.
+      EXPECT_EQ(WriteStudyRunScript(settings.string() + "/", "demo.txt", std::nullopt), c.followed) << why;
+      EXPECT_EQ(ReadFile(settings / "StudyRun.js").find("PATH") != std::string::npos, c.followed) << why;
+      fs::remove(settings / "StudyRun.js");
 
-    EXPECT_EQ(WriteHandOffFile((settings / "Subject.zv3").string(), "S-01"), c.followed) << c.why;
-    EXPECT_EQ(ReadFile(target), c.followed ? "S-01" : "PATH=/usr/bin\n") << c.why;
-    EXPECT_TRUE(fs::is_symlink(settings / "Subject.zv3")) << c.why;
-    EXPECT_EQ(EntriesIn(settings), 1U) << c.why;
+      EXPECT_EQ(WriteHandOffFile((settings / "Subject.zv3").string(), "S-01"), c.followed) << why;
+      EXPECT_EQ(ReadFile(target), c.followed ? "S-01" : "PATH=/usr/bin\n") << why;
+      EXPECT_TRUE(fs::is_symlink(link)) << why;
+      EXPECT_EQ(EntriesIn(settings), 1U) << why;
+      EXPECT_EQ(EntriesIn(target.parent_path()), 1U) << why;
+    }
   }
 }
 
@@ -186,7 +248,9 @@ TEST(HandOffFileOnPosix, ReadsNeitherPipesNorDevices) {
 // A run killed between writing the file beside and putting it in place
 // leaves that file; the next run removes the ones its account left long
 // enough ago that no run, on this computer or another sharing the folder,
-// can still be writing them, and nothing else.
+// can still be writing them, and nothing else. A run still writing holds a
+// lock on its file, which may bear an old time all the same (a file
+// server's clock an hour behind).
 TEST(HandOffFileOnPosix, RemovesWhatKilledRunsLeftBesideAFile) {
   TempFolder folder;
   const fs::path path = folder.Path() / "Settings.zv3";
@@ -196,20 +260,24 @@ TEST(HandOffFileOnPosix, RemovesWhatKilledRunsLeftBesideAFile) {
   struct Left {
     const char* name;
     std::time_t modified;
+    bool locked;
     bool removed;
   };
   const Left left[] = {
-      {".Settings.zv3.4242-1.tmp", hoursAgo, true}, {".Settings.zv3.99-17.tmp", hoursAgo, true},
-      {".Settings.zv3.4243-1.tmp", now, false},      // a run may be writing it
-      {".Subject.zv3.4242-2.tmp", hoursAgo, false},  // another file's, left to its write
-      {".Settings.zv3.notes.tmp", hoursAgo, false}, {".Settings.zv3.4242-1.tmp.bak", hoursAgo, false},
-      {"Settings.zv3.4242-1.tmp", hoursAgo, false},
+      {".Settings.zv3.4242-1.tmp", hoursAgo, false, true}, {".Settings.zv3.99-17.tmp", hoursAgo, false, true},
+      {".Settings.zv3.4243-1.tmp", now, false, false},      // a run may be writing it
+      {".Settings.zv3.4244-1.tmp", hoursAgo, true, false},  // a run is writing it
+      {".Subject.zv3.4242-2.tmp", hoursAgo, false, false},  // another file's, left to its write
+      {".Settings.zv3.notes.tmp", hoursAgo, false, false}, {".Settings.zv3.4242-1.tmp.bak", hoursAgo, false, false},
+      {"Settings.zv3.4242-1.tmp", hoursAgo, false, false},
   };
+  std::vector<std::unique_ptr<HeldLock>> locks;
   for (const Left& file : left) {
     WriteFile(folder.Path() / file.name, "x");
     Modified(folder.Path() / file.name, file.modified);
+    if (file.locked) locks.push_back(std::make_unique<HeldLock>(folder.Path() / file.name));
   }
-  ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
+  EXPECT_EQ(InAProcessOfItsOwn([&] { return WriteHandOffFile(path.string(), "pilot.txt"); }), true);
   EXPECT_EQ(ReadFile(path), "pilot.txt");
   for (const Left& file : left) EXPECT_NE(fs::exists(folder.Path() / file.name), file.removed) << file.name;
 }
@@ -337,6 +405,119 @@ TEST(HandOffFileOnPosix, AFileWrittenInPlaceMustBeReadable) {
   EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(path.string(), "pilot.txt"); }));
   EXPECT_EQ(ReadFile(path), "earlier.txt");
   EXPECT_EQ(EntriesIn(folder.Path()), 2U);
+}
+
+// Set-user-ID and set-group-ID bits stay, whichever way the file is written:
+// the system clears them when an ordinary account writes the file, so the
+// mode comes after the last write.
+TEST(HandOffFileOnPosix, KeepsSetUserAndSetGroupIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
+  struct Case {
+    mode_t mode;
+    bool inPlace;  // the file has a second name
+  };
+  const Case cases[] = {{04644, false}, {02674, false}, {02664, false}, {04644, true}, {02674, true}, {02664, true}};
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    if (c.inPlace) fs::create_hard_link(path, folder.Path() / "last-settings");
+    Own(path, kStudyAccount, kLabGroup);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+
+    EXPECT_TRUE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(path.string(), "pilot.txt"); }));
+    std::ostringstream why;
+    why << (c.inPlace ? "in place, mode " : "replaced whole, mode ") << std::oct << c.mode;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << why.str();
+    EXPECT_EQ(Mode(path), c.mode) << why.str() << " became " << std::oct << Mode(path);
+    EXPECT_EQ(EntriesIn(folder.Path()), c.inPlace ? 2U : 1U) << why.str();
+  }
+}
+
+// Runs that write a file in place take turns on its lock: a run waits while
+// another run, or another program, holds it, and reads the old text only
+// once it has the lock, so that no run finds that text changing under it.
+// Here the holder writes while it holds the lock: the run's text comes last.
+TEST(HandOffFileOnPosix, AWriteInPlaceWaitsItsTurn) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier-and-longer.txt");
+  fs::create_hard_link(path, folder.Path() / "last-settings");
+  HeldLock held(path);
+  const pid_t run = Started([&] { return WriteHandOffFile(path.string(), "pilot.txt"); });
+  // A run that took no turn is over long before this.
+  for (int tenths = 0; tenths < 10 && !HasEnded(run); ++tenths) usleep(100 * 1000);
+  ASSERT_EQ(pwrite(held.File(), "other.txt", 9, 0), 9);
+  ASSERT_EQ(ftruncate(held.File(), 9), 0);
+  held.Release();
+  EXPECT_EQ(Returned(run), true);
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  EXPECT_EQ(EntriesIn(folder.Path()), 2U);
+}
+
+// A run waits for a lock a few seconds at most; one that another program
+// holds longer fails the run, as a file that cannot be written does, and
+// the file stays as it was.
+TEST(HandOffFileOnPosix, AWriteInPlaceWaitsForALockOnlySoLong) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  fs::create_hard_link(path, folder.Path() / "last-settings");
+  const HeldLock held(path);
+  const auto started = std::chrono::steady_clock::now();
+  const std::optional<bool> written = WithinSeconds([&] { return WriteHandOffFile(path.string(), "pilot.txt"); }, 60);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(written.has_value()) << "still waiting after a minute";
+  EXPECT_FALSE(*written);
+  EXPECT_GE(waited, std::chrono::seconds(2)) << "failed without waiting its turn";
+  EXPECT_EQ(ReadFile(path), "earlier.txt");
+}
+
+// Many runs at once that all write a file in place, in a folder a lab
+// locked (as another account, the files left writable to all) and on a file
+// with a second name: none fails, and the file ends as one run's text.
+TEST(HandOffFileOnPosix, RunsAtOnceThatWriteInPlaceAllWork) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
+  constexpr int kRuns = 40;
+  for (const bool locked : {true, false}) {
+    for (int round = 0; round < 3; ++round) {
+      const std::string why = std::string(locked ? "a locked folder" : "a second name") + ", round " +
+                              std::to_string(round);
+      TempFolder folder;
+      const fs::path path = folder.Path() / "Settings.zv3";
+      WriteFile(path, std::string(160, 'o'));
+      if (locked) {
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(folder.Path().c_str(), 0555), 0);
+      } else {
+        fs::create_hard_link(path, folder.Path() / "last-settings");
+      }
+      int start[2];
+      ASSERT_EQ(pipe(start), 0);
+      std::set<std::string> texts;
+      std::vector<pid_t> runs;
+      for (int run = 0; run < kRuns; ++run) {
+        // Texts of many lengths, so that a run reading while another writes
+        // would see the size change.
+        const std::string text = "run-" + std::to_string(run) + std::string(static_cast<std::size_t>(run * 37 % 150), 'x');
+        texts.insert(text);
+        runs.push_back(Started([&] {
+          close(start[1]);
+          char go = 0;
+          return read(start[0], &go, 1) == 0 && (!locked || Become(kStudyAccount)) &&
+                 WriteHandOffFile(path.string(), text);
+        }));
+      }
+      close(start[0]);
+      close(start[1]);  // all go at once
+      int failed = 0;
+      for (const pid_t run : runs) failed += Returned(run) == true ? 0 : 1;
+      EXPECT_EQ(failed, 0) << why;
+      EXPECT_EQ(texts.count(ReadFile(path)), 1U) << why << ": " << ReadFile(path);
+      EXPECT_EQ(EntriesIn(folder.Path()), locked ? 1U : 2U) << why;
+    }
+  }
 }
 
 }  // namespace
