@@ -287,6 +287,132 @@ fail_every_call_in_turn() {  # layout
   echo "calls failed, each with the run's exit status:$statuses"
 }
 
+# The accounts of a shared lab machine: the study account that runs the
+# launcher, another member of the lab group, and an account outside it.
+AS_STUDY_ACCOUNT=(setpriv --reuid=64001 --regid=64100 --clear-groups)
+AS_LAB_MEMBER=(setpriv --reuid=64000 --regid=64100 --clear-groups)
+AS_OUTSIDER=(setpriv --reuid=64002 --regid=64002 --clear-groups)
+
+# The study as the study account has it, in a settings folder of the lab
+# group's, with a private file of its own that no other account may read.
+make_shared_study() {
+  [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root, to run as other accounts"; exit 0; }
+  make_study
+  mkdir -p "$WORK/shared" "$WORK/private"
+  printf 'private' >"$WORK/private/notes"
+  chown -R 64001:64100 "$WORK"
+  chmod 0755 "$WORK"
+  chmod 0700 "$WORK/private"
+  chmod 0600 "$WORK/private/notes"
+  chown root:64100 "$SETTINGS_DIR" "$WORK/shared"
+  chmod 2775 "$SETTINGS_DIR" "$WORK/shared"
+  rm -f "$RECORDED"
+}
+
+# A command-line run of demo.txt as the study account, started in the
+# background and held a while as it enters the first of the calls named
+# (strace's delay_enter), among those on the hand-off file named where one
+# is; this returns once the run is held there, at a call that names what is
+# given. wait_held_run waits for its end.
+HELD_SECONDS=2
+start_held_run() {  # calls, hand-off file or "", what the held call names
+  local calls=$1 only=()
+  [ -z "$2" ] || only=(-P "$SETTINGS_DIR/$2" -P "./$STUDY_NAME/ZVData/settings/$2")
+  rm -f "$WORK/held"
+  (cd "$WORK" && umask 022 && marked env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+    timeout "$EXIT_WAIT" strace -qq -y -o "$WORK/held" "${only[@]}" -e trace="$calls" \
+    -e inject="$calls:delay_enter=${HELD_SECONDS}000000:when=1" \
+    "${AS_STUDY_ACCOUNT[@]}" "./$STUDY_NAME/$LAUNCHER_FILE" demo.txt) >"$WORK/held-stdout" 2>"$WORK/held-stderr" &
+  HELD_RUN=$!
+  wait_until 10 grep -qs . "$WORK/held" || fail "the run was never held at $calls"
+  [[ "$(head -1 "$WORK/held")" == *"$3"* ]] || fail "the run was held elsewhere than at [$3]: $(head -1 "$WORK/held")"
+}
+wait_held_run() {  # what, the exit status expected
+  local status=0
+  wait "$HELD_RUN" || status=$?
+  expect_eq "$1: exit status of the held run, which wrote [$(cat "$WORK/held-stderr")]" "$2" "$status"
+}
+
+# A lab's link, judged as the run holds it: another member of the lab group
+# swaps its own link, aimed at the study account's private file, in its
+# place while the run reads the lab's link. The run goes on to the file the
+# lab's link points at, whether it writes there (Settings.zv3) or passes the
+# text on to the pages (Subject.zv3).
+scenario_a_link_swapped_while_a_run_reads_it_is_not_followed() {
+  make_shared_study
+  local name
+  for name in Settings.zv3 Subject.zv3; do
+    printf 'shared' >"$WORK/shared/file"
+    chown root:64100 "$WORK/shared/file"
+    chmod 0664 "$WORK/shared/file"
+    ln -sfT "$WORK/shared/file" "$SETTINGS_DIR/$name"
+    chown -h root:root "$SETTINGS_DIR/$name"
+    start_held_run readlink,readlinkat "$name" "settings/$name"
+    "${AS_LAB_MEMBER[@]}" sh -c 'ln -s "$1" "$2.planted" && mv -fT "$2.planted" "$2"' sh \
+      "$WORK/private/notes" "$SETTINGS_DIR/$name"
+    wait_held_run "$name" 0
+    expect_eq "$name: the private file" private "$(cat "$WORK/private/notes")"
+    case $name in
+      Settings.zv3) expect_eq "the lab's file" demo.txt "$(cat "$WORK/shared/file")" ;;
+      Subject.zv3) grep -qF '"subject": "shared"' "$SETTINGS_DIR/StudyRun.js" ||
+        fail "StudyRun.js does not pass the lab's file on: $(cat "$SETTINGS_DIR/StudyRun.js")" ;;
+    esac
+    rm "$SETTINGS_DIR/$name"
+    printf 'earlier.txt' >"$SETTINGS_DIR/$name"
+    chown 64001:64100 "$SETTINGS_DIR/$name"
+  done
+}
+
+# The file beside a private hand-off file is the study account's alone until
+# its very last step, which gives it the old file's mode: an account that may
+# not read the old file, opening every new file as it appears, opens none.
+scenario_a_file_beside_is_private_until_it_takes_the_old_files_mode() {
+  make_shared_study
+  chmod 0600 "$SETTINGS_DIR/Settings.zv3"
+  start_held_run fchmod "" "settings/.Settings.zv3."
+  local opened
+  opened=$("${AS_OUTSIDER[@]}" sh -c 'for file in "$1"/.*.tmp; do cat "$file" >/dev/null 2>&1 && echo "$file"; done; true' \
+    sh "$SETTINGS_DIR")
+  expect_eq "files beside that the outsider opened" "" "$opened"
+  wait_held_run "a private file" 0
+  expect_eq "Settings.zv3" demo.txt "$(hand_off Settings.zv3)"
+  expect_eq "its mode" 600 "$(stat -c %a "$SETTINGS_DIR/Settings.zv3")"
+}
+
+# Two runs at once in a folder the lab locked, both writing in place: one is
+# held between reading the old text's size and reading the text, while the
+# other writes; the second waits for the first's lock, and both work.
+scenario_runs_writing_in_place_at_once_take_turns() {
+  [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root, to run as another account"; exit 0; }
+  make_study
+  at_cleanup chmod u+w "$SETTINGS_DIR"
+  lay_out_hand_offs locked_folder
+  start_held_run pread64 Settings.zv3 "settings/Settings.zv3"
+  run_without_display --through "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+  expect_eq "exit status of the run that waited its turn" 0 "$RUN_STATUS"
+  wait_held_run "a locked folder" 0
+  expect_eq "Settings.zv3" demo.txt "$(hand_off Settings.zv3)"
+  expect_eq "StudyRun.js" "${NEW_SCRIPT}x" "$(hand_off StudyRun.js; printf x)"
+}
+
+# A run's file beside bears a time two hours back (a file server whose
+# clock is behind) while the run is held before putting it in place; a
+# second run's clean-up leaves it, as the first run holds its lock, and both
+# runs work.
+scenario_a_file_beside_that_a_run_is_writing_is_no_leftover() {
+  make_shared_study
+  start_held_run rename,renameat,renameat2 "" ".Settings.zv3."
+  local beside
+  beside=$(ls -A "$SETTINGS_DIR" | grep -E '^\.Settings\.zv3\.[0-9]+-[0-9]+\.tmp$') || fail "no file beside Settings.zv3"
+  touch -d '2 hours ago' "$SETTINGS_DIR/$beside"
+  run_without_display --through "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+  expect_eq "exit status of the second run" 0 "$RUN_STATUS"
+  [ -e "$SETTINGS_DIR/$beside" ] || fail "the second run removed the first run's file beside"
+  wait_held_run "an old file beside" 0
+  expect_eq "Settings.zv3" demo.txt "$(hand_off Settings.zv3)"
+  expect_eq "files in the settings folder" $'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt' "$(ls -A "$SETTINGS_DIR")"
+}
+
 scenario_interactive_without_display_says_so() {
   make_study
   run_without_display
