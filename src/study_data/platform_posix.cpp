@@ -110,9 +110,13 @@ std::optional<Place> Reach(const std::string& path) {
   }
   Descriptor at(HoldUnfollowed(AT_FDCWD, path.front() == '/' ? "/" : "."));
   std::string rest = path;
-  for (int links = 0; at.Valid();) {
+  for (int links = 0;;) {
+    if (!at.Valid()) return std::nullopt;
     const std::size_t from = rest.find_first_not_of('/');
-    if (from == std::string::npos) break;  // a folder, not a file
+    if (from == std::string::npos) {  // a folder, not a file
+      errno = EISDIR;
+      return std::nullopt;
+    }
     const std::size_t to = rest.find('/', from);
     const std::string name = rest.substr(from, to - from);
     rest = to == std::string::npos ? "" : rest.substr(to);
@@ -127,12 +131,13 @@ std::optional<Place> Reach(const std::string& path) {
     }
     if (!StatusOfHeld(held.Get(), status)) return std::nullopt;
     if (S_ISLNK(status.st_mode)) {
-      const std::optional<std::string> target = TargetOfHeldLink(held.Get());
-      if (++links > kMostLinks || !MayFollow(at.Get(), status) || !target) {
+      if (++links > kMostLinks || !MayFollow(at.Get(), status)) {
         errno = ELOOP;
         return std::nullopt;
       }
-      rest = *target + (last ? "" : "/" + rest);
+      const std::optional<std::string> target = TargetOfHeldLink(held.Get());
+      if (!target) return std::nullopt;
+      rest = *target + rest;  // what is left after the link, from its "/" on
       if (target->front() == '/') at.Reset(HoldUnfollowed(AT_FDCWD, "/"));
     } else if (last) {
       return Place{std::move(at), name};
@@ -143,8 +148,6 @@ std::optional<Place> Reach(const std::string& path) {
       return std::nullopt;
     }
   }
-  errno = EISDIR;
-  return std::nullopt;
 }
 
 // Files beside a file are named "." + its name + "." + process id + "-" + a
@@ -347,7 +350,8 @@ enum class Found { File, None, Refused };
 // The file, opened to be written, so that a file this account may not write
 // is refused as a plain open for writing refuses it; a pipe put in its place
 // does not wait for a reader, and a link put there meanwhile is not followed.
-// Read too where this account may, to keep what it holds.
+// Opened for reading too where this account may, so that a write in place
+// can keep what it holds.
 Found OpenOldFile(const Place& place, OldFile& old) {
   constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
   const int folder = place.folder.Get();
