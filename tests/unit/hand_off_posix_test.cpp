@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -482,8 +482,8 @@ TEST(HandOffFileOnPosix, RunsAtOnceThatWriteInPlaceAllWork) {
   constexpr int kRuns = 40;
   for (const bool locked : {true, false}) {
     for (int round = 0; round < 3; ++round) {
-      const std::string why = std::string(locked ? "a locked folder" : "a second name") + ", round " +
-                              std::to_string(round);
+      const std::string why =
+          std::string(locked ? "a locked folder" : "a second name") + ", round " + std::to_string(round);
       TempFolder folder;
       const fs::path path = folder.Path() / "Settings.zv3";
       WriteFile(path, std::string(160, 'o'));
@@ -500,7 +500,8 @@ TEST(HandOffFileOnPosix, RunsAtOnceThatWriteInPlaceAllWork) {
       for (int run = 0; run < kRuns; ++run) {
         // Texts of many lengths, so that a run reading while another writes
         // would see the size change.
-        const std::string text = "run-" + std::to_string(run) + std::string(static_cast<std::size_t>(run * 37 % 150), 'x');
+        const std::string text =
+            "run-" + std::to_string(run) + std::string(static_cast<std::size_t>(run * 37 % 150), 'x');
         texts.insert(text);
         runs.push_back(Started([&] {
           close(start[1]);
