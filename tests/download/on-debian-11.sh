@@ -34,7 +34,7 @@ if [ ${#too_new[@]} -gt 0 ]; then
 fi
 echo "The Linux download needs at most $(sort -V <<<"$needed" | awk -F_ '{ top[$1] = $0 } END { for (n in top) print top[n] }' | sort | paste -sd ' ')"
 
-for scenario in command_line_opens_the_demo interactive_run_opens_the_demo; do
+for scenario in command_line_opens_the_demo command_line_failures_without_display interactive_run_opens_the_demo; do
   echo "Debian 11: $scenario"
   scripts/in-debian-11.sh run bash tests/download/debian_11_scenarios.sh "$scenario" "$archive"
 done
