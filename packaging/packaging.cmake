@@ -46,5 +46,9 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME study-launcher-${PROJECT_VERSION}-${PACKAGE_SYSTEM})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Starts one run of a study whose pages open in the web browser")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
+# The program goes in without its symbols. A Windows program is linked so
+# (-s), and strip would write a time into its header.
+if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON)
+endif()
 include(CPack)

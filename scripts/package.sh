@@ -69,10 +69,22 @@ check() {  # download, program
   echo "dist/$1: the study folder $folder with $2, the demo study and READ-ME-FIRST.txt"
 }
 
+# The Windows program goes out as built, so that what the Windows tests read
+# back out of the build (tests/windows/program_check.cpp) holds for it too.
+as_built() {  # download, program in it, the built program
+  local archive=$PWD/dist/$1 tree
+  tree=$(mktemp -d)
+  (cd "$tree" && cmake -E tar xf "$archive")
+  cmp -s "$tree"/*/"$2" "$3" || { echo "$1 holds another $2 than $3" >&2; exit 1; }
+  rm -rf "$tree"
+}
+
 for download in "${downloads[@]}"; do
   repack "$download"
   case $download in
-    *.zip) check "$download" study-launcher.exe ;;
+    *.zip)
+      check "$download" study-launcher.exe
+      as_built "$download" study-launcher.exe build-windows/study-launcher.exe ;;
     *) check "$download" study-launcher ;;
   esac
 done
