@@ -10,10 +10,10 @@ add_compile_options(
 
 if(WIN32)
   # mingw-w64's stack protector comes in libssp, which the toolchain's
-  # -static links into the program: no DLL beside it, and the only new imports
-  # are advapi32's random numbers. The linker's DYNAMIC_BASE, NX_COMPAT and
-  # HIGH_ENTROPY_VA are its defaults. A PE header's time would differ on
-  # every link.
+  # -static links into the program: no DLL beside it, and what it imports
+  # (advapi32's random numbers, msvcrt's _open, _write and _exit) every
+  # Windows has. The linker's DYNAMIC_BASE, NX_COMPAT and HIGH_ENTROPY_VA are
+  # its defaults. A PE header's time would differ on every link.
   add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong>)
   add_link_options(-fstack-protector-strong -Wl,--no-insert-timestamp)
 else()
