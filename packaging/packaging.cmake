@@ -8,21 +8,47 @@
 
 include(${STUDY_LAUNCHER_PLATFORM_DIR}/package.cmake)
 set(PROGRAM_FILE study-launcher${CMAKE_EXECUTABLE_SUFFIX})
+set(package_files ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 
-set(authors_text ${CMAKE_CURRENT_BINARY_DIR}/packaging/READ-ME-FIRST.txt)
-configure_file(${PROJECT_SOURCE_DIR}/packaging/study-authors.txt.in ${authors_text}.in @ONLY)
-file(READ ${authors_text}.in text)
-string(REPLACE "\n" "${PACKAGE_LINE_END}" text "${text}")
-file(WRITE ${authors_text} "${text}")
+# Text goes into the download with the line end of the system's editors; a
+# settings file reads the same with either.
+set(PACKAGE_TEXT_EXTENSIONS .txt .htm .html .js .css)
+function(write_package_text source destination)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "${PACKAGE_LINE_END}" text "${text}")
+  file(WRITE ${destination} "${text}")
+endfunction()
+
+configure_file(${PROJECT_SOURCE_DIR}/packaging/study-authors.txt.in ${package_files}/READ-ME-FIRST.txt.in @ONLY)
+write_package_text(${package_files}/READ-ME-FIRST.txt.in ${package_files}/READ-ME-FIRST.txt)
+
+# The demo study as the download holds it, laid out anew on each configure.
+file(REMOVE_RECURSE ${package_files}/ZVData)
+file(GLOB_RECURSE demo_files RELATIVE ${PROJECT_SOURCE_DIR}/demo CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo/ZVData/*)
+foreach(demo_file IN LISTS demo_files)
+  get_filename_component(extension ${demo_file} LAST_EXT)
+  string(TOLOWER "${extension}" extension)
+  if(extension IN_LIST PACKAGE_TEXT_EXTENSIONS)
+    write_package_text(${PROJECT_SOURCE_DIR}/demo/${demo_file} ${package_files}/${demo_file})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/demo/${demo_file})
+  else()
+    configure_file(${PROJECT_SOURCE_DIR}/demo/${demo_file} ${package_files}/${demo_file} COPYONLY)
+  endif()
+endforeach()
 
 install(TARGETS study-launcher RUNTIME DESTINATION .)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ZVData DESTINATION .)
-install(FILES ${authors_text} DESTINATION .)
+install(DIRECTORY ${package_files}/ZVData DESTINATION .)
+install(FILES ${package_files}/READ-ME-FIRST.txt DESTINATION .)
 
 set(CPACK_PACKAGE_NAME study-launcher)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME study-launcher-${PROJECT_VERSION}-${PACKAGE_SYSTEM})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Starts one run of a study whose pages open in the web browser")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-set(CPACK_STRIP_FILES ON)
+# The program goes in without its symbols. A Windows program is linked so
+# (-s), and strip would write a time into its header.
+if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON)
+endif()
 include(CPack)

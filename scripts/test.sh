@@ -46,6 +46,10 @@ xvfb-run -a "${screen[@]}" ctest --preset windows-x64 -j2 --repeat until-pass:2
   bash "${screen[@]}"
 
 # The downloads a lab uses build, and each holds a ready study folder; the
-# Linux one runs on the oldest system it names, in a Debian 11 root.
+# commit packs to the same bytes from a clone elsewhere; the Linux program is
+# hardened; and the Linux download runs on the oldest system it names, in a
+# Debian 11 root.
 scripts/package.sh
+tests/download/reproducible.sh
+tests/download/hardening.sh
 tests/download/on-debian-11.sh

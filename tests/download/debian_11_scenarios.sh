@@ -40,6 +40,30 @@ scenario_command_line_opens_the_demo() {
   expect_hand_offs
 }
 
+# Without a display a failure's message is its caption and its text, each on
+# a line, and nothing of the toolkit's: as a lab meets it in a study unpacked
+# by root, where the account running studies may not write, and with a
+# settings file that is not there.
+scenario_command_line_failures_without_display() {
+  unpack_download
+  chmod 755 "$WORK"  # so that the other account reaches the study
+  local nobody=(--through setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  local cases=(
+    "another account|demo.txt|Error|Couldn't open Output Settings file"
+    "root|missing.txt|Couldn't open settings file for reading: |./lab study/ZVData/settings/missing.txt"
+  )
+  local row account argument caption text as
+  for row in "${cases[@]}"; do
+    IFS='|' read -r account argument caption text <<<"$row"
+    as=()
+    [ "$account" == root ] || as=("${nobody[@]}")
+    run_without_display "${as[@]}" "$argument"
+    expect_eq "exit status for $argument as $account" 1 "$RUN_STATUS"
+    expect_eq "standard error for $argument as $account" "$caption"$'\n'"$text"$'\n'x "$(cat "$WORK/stderr"; printf x)"
+  done
+  nothing_recorded
+}
+
 # Xvfb of the root's own, on a display it picks free: the machine's X servers
 # share the abstract socket names.
 scenario_interactive_run_opens_the_demo() {

@@ -3,12 +3,12 @@
 # the program needs no symbol version newer than Debian 11's libraries have,
 # and the study folder, unpacked in a minimal Debian 11 root with GTK 3,
 # opens the demo's start page from the command line and after the file
-# chooser and the dialog. Usage: on-debian-11.sh [DOWNLOAD], by default the
-# .tar.gz scripts/package.sh makes.
+# chooser and the dialog, and without a display writes a failure's caption
+# and text alone to standard error. Usage: on-debian-11.sh [DOWNLOAD], by
+# default the .tar.gz that dist/SHA256SUMS lists.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-version=$(sed -n 's/^project(study_launcher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-archive=${1:-dist/study-launcher-$version-linux-$(uname -m).tar.gz}
+archive=${1:-dist/$(awk '$2 ~ /\.tar\.gz$/ { print $2 }' dist/SHA256SUMS 2>/dev/null)}
 [ -f "$archive" ] || { echo "on-debian-11.sh: no download at $archive" >&2; exit 1; }
 
 # The newest version of each versioned interface Debian 11 has, as its glibc
@@ -34,7 +34,7 @@ if [ ${#too_new[@]} -gt 0 ]; then
 fi
 echo "The Linux download needs at most $(sort -V <<<"$needed" | awk -F_ '{ top[$1] = $0 } END { for (n in top) print top[n] }' | sort | paste -sd ' ')"
 
-for scenario in command_line_opens_the_demo interactive_run_opens_the_demo; do
+for scenario in command_line_opens_the_demo command_line_failures_without_display interactive_run_opens_the_demo; do
   echo "Debian 11: $scenario"
   scripts/in-debian-11.sh run bash tests/download/debian_11_scenarios.sh "$scenario" "$archive"
 done

@@ -6,7 +6,8 @@
 //   dialog   every dialog resource against the resource table
 //   icon     the icon group and its images against the XPM images
 //   version  the version record's numbers and texts against VERSION
-//   program  architecture, GUI subsystem, the DLLs it needs, its manifest
+//   program  architecture, GUI subsystem, the loader's protections, no link
+//            time, the DLLs it needs, its manifest
 
 #include <cstdint>
 #include <cstring>
@@ -93,9 +94,11 @@ class PeFile {
     if (m_file.U32(pe) != 0x00004550) throw std::runtime_error(path + " has no PE header");
     m_machine = m_file.U16(pe + 4);
     const std::size_t sections = m_file.U16(pe + 6);
+    m_timeDateStamp = m_file.U32(pe + 8);
     const std::size_t optional = pe + 24;
     m_magic = m_file.U16(optional);
     m_subsystem = m_file.U16(optional + 68);
+    m_dllCharacteristics = m_file.U16(optional + 70);
     const std::size_t directories = optional + (m_magic == 0x20B ? 112 : 96);
     m_importRva = m_file.U32(directories + 8);
     m_resourceRva = m_file.U32(directories + 16);
@@ -109,6 +112,8 @@ class PeFile {
   std::uint32_t Machine() const { return m_machine; }
   std::uint32_t Magic() const { return m_magic; }
   std::uint32_t Subsystem() const { return m_subsystem; }
+  std::uint32_t TimeDateStamp() const { return m_timeDateStamp; }
+  std::uint32_t DllCharacteristics() const { return m_dllCharacteristics; }
 
   std::vector<std::string> ImportedDlls() const {
     std::vector<std::string> dlls;
@@ -162,7 +167,8 @@ class PeFile {
   }
 
   Bytes m_file;
-  std::uint32_t m_machine = 0, m_magic = 0, m_subsystem = 0, m_importRva = 0, m_resourceRva = 0;
+  std::uint32_t m_machine = 0, m_timeDateStamp = 0, m_magic = 0, m_subsystem = 0, m_dllCharacteristics = 0,
+                m_importRva = 0, m_resourceRva = 0;
   std::vector<Section> m_sections;
 };
 
@@ -375,6 +381,24 @@ void CheckProgram(const PeFile& program, const std::string& arch) {
   Check("machine", Hex(win64 ? 0x8664 : 0x14C), Hex(program.Machine()));
   Check("optional header (PE32 or PE32+)", Hex(win64 ? 0x20B : 0x10B), Hex(program.Magic()));
   Check("subsystem (Windows GUI)", 2U, program.Subsystem());
+  // A link time in the header would make every build of one commit differ.
+  Check("link time in the header", Hex(0), Hex(program.TimeDateStamp()));
+
+  // The loader's protections: a randomised base, no code run from data, and
+  // on 64-bit Windows the whole address space for the base.
+  struct Protection {
+    const char* name;
+    std::uint32_t bit;
+    bool win64Only;
+  };
+  constexpr Protection kProtections[] = {
+      {"HIGH_ENTROPY_VA", 0x20, true}, {"DYNAMIC_BASE", 0x40, false}, {"NX_COMPAT", 0x100, false}};
+  for (const Protection& protection : kProtections) {
+    if (protection.win64Only && !win64) continue;
+    if (!(program.DllCharacteristics() & protection.bit))
+      Fail(std::string("the program lacks ") + protection.name + " (DllCharacteristics " +
+           Hex(program.DllCharacteristics()) + ")");
+  }
 
   // DLLs that every Windows ships; the compiler's runtime DLLs are none of them.
   const std::vector<std::string> system = {"kernel32.dll", "user32.dll",  "gdi32.dll", "comctl32.dll", "comdlg32.dll",

@@ -10,4 +10,10 @@ of either, under X or Wayland. On anything older, build it from source.
 
 Start ./study-launcher by its path: it asks for a settings file, then for the
 subject identifier. ./study-launcher demo.txt asks nothing and reads
-ZVData/settings/demo.txt.")
+ZVData/settings/demo.txt.
+
+Copied through a FAT-formatted USB stick (or another file system without
+Unix permissions), the program loses its run bit, and ./study-launcher says
+\"Permission denied\". In the study folder, this gives it back:
+
+  chmod +x study-launcher")
