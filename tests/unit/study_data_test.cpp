@@ -429,8 +429,10 @@ TEST(FindStartPage, GivesTheSameResultWhateverThePieceSize) {
   for (const LookupCase& c : kLookupCases) {
     for (std::size_t size = 1; size <= c.content.size(); ++size) {
       StartPageScanner scanner;
-      for (std::size_t at = 0; at < c.content.size(); at += size)
-        if (scanner.Feed(c.content.substr(at, size))) break;
+      for (std::size_t at = 0; at < c.content.size(); at += size) {
+        std::string piece = c.content.substr(at, size);
+        if (scanner.Feed(piece)) break;
+      }
       const StartPageLookup found = scanner.Finish();
       EXPECT_EQ(found.outcome, c.outcome) << c.name << ", pieces of " << size;
       EXPECT_EQ(found.value, c.value) << c.name << ", pieces of " << size;
