@@ -61,8 +61,11 @@ fw::FileChooserRequest SettingsFileChooser() {
   return {"Select Settings File", {{"All", {}}, {"Text", {"TXT"}}}, "Settings"};
 }
 
-// What the person can do instead when no chooser can show at all.
-constexpr char kChooserHint[] = "; name the settings file on the command line.";
+// Where there is no display, the platform says only that; these say what
+// could not show, and for the chooser what the person can do instead.
+constexpr char kNoDisplayForChooser[] =
+    "No display to show the file chooser on; name the settings file on the command line.";
+constexpr char kNoDisplayForDialog[] = "No display to show the \"Subject ID\" dialog on.";
 
 // The dialog is the main window for as long as the run lasts, and no longer.
 class MainWindowScope {
@@ -95,14 +98,14 @@ Step<std::string> ChooseSettingsFile() {
     case fw::Outcome::Error:
       break;
   }
-  return Fails<Failed::ChooserUnusable>(chosen.noDisplay ? chosen.reason + kChooserHint : chosen.reason);
+  return Fails<Failed::ChooserUnusable>(chosen.noDisplay ? kNoDisplayForChooser : chosen.reason);
 }
 
 Step<Done> AskSubjectId(CSubjectIdDlg& dlg) {
   const fw::DialogResult shown = dlg.DoModal();
   if (shown.result == IDOK) return Done{};
   if (shown.result == IDCANCEL) return kCancelled;
-  return Fails<Failed::DialogUnshown>(shown.reason);
+  return Fails<Failed::DialogUnshown>(shown.noDisplay ? kNoDisplayForDialog : shown.reason);
 }
 
 // What a run settled: the settings file to read, and the texts it left in the

@@ -184,10 +184,10 @@ TEST_F(LaunchSequence, InteractiveEnterAtOnceLeavesAnEmptySubject) {
 }
 
 // A cancel ends the run silently; a chooser or dialog the platform could not
-// show is reported with the platform's reason, in the one box of the run,
-// and a chooser that had no display to show on adds what to do instead.
+// show is reported with the platform's reason, in the one box of the run.
+// Where there is no display the platform says only that, and the launcher
+// words it, for the chooser with what to do instead.
 TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
-  const std::string dialogFailure = Session{}.dialogFailure;
   struct Case {
     const char* why;
     fw::FileChoice chooserAnswer;
@@ -196,20 +196,23 @@ TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
     int exitStatus;
     const char* boxCaption;  // null: no box
     std::string boxText;
-    bool dialogCannotShow = false;
+    std::optional<fw::DialogResult> dialogFailure = std::nullopt;
   };
   const Case cases[] = {
       {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2, nullptr, {}},
       {"chooser failed", {fw::Outcome::Error, {}, "The chooser failed."}, IDOK, 0, 1, "Select Settings File",
        "The chooser failed."},
-      {"chooser without a display", {fw::Outcome::Error, {}, "No screen for the chooser", true}, IDOK, 0, 1,
-       "Select Settings File", "No screen for the chooser; name the settings file on the command line."},
+      {"chooser without a display", {fw::Outcome::Error, {}, {}, true}, IDOK, 0, 1, "Select Settings File",
+       "No display to show the file chooser on; name the settings file on the command line."},
       {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2, nullptr, {}},
-      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID", dialogFailure, true},
+      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID",
+       "The dialog could not be made.", fw::DialogResult{-1, "The dialog could not be made."}},
+      {"dialog without a display", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID",
+       "No display to show the \"Subject ID\" dialog on.", fw::DialogResult{-1, {}, true}},
   };
   for (const Case& c : cases) {
     SetUp();
-    CurrentSession().dialogsCannotShow = c.dialogCannotShow;
+    CurrentSession().dialogFailure = c.dialogFailure;
     Session& run = RunInteractively(c.chooserAnswer, "S-02", c.button);
     EXPECT_EQ(run.dialogsShown.size(), c.dialogsShown) << c.why;
     if (c.boxCaption) {

@@ -1,3 +1,4 @@
+#include "framework/backend.h"
 #include "framework/open_command.h"
 #include "text/unicode.h"
 #include "win32_handles.h"
