@@ -145,7 +145,7 @@ Step<Done> WriteStudyRunScript(const std::string& settingsFolder, const Settled&
   return Fails<Failed::StudyRunScript>(settingsFolder + study_data::kStudyRunScriptName);
 }
 
-Step<fw::PageToOpen> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
+Step<PageToOpen> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
   const study_data::StartPageLookup startPage = study_data::FindStartPage(settingsPath);
   switch (startPage.outcome) {
     case study_data::StartPageLookup::NotOpened:
@@ -158,7 +158,7 @@ Step<fw::PageToOpen> LookUpStartPage(const std::string& settingsPath, const std:
   return study_data::BuildStartPage(programFolder, startPage.value);
 }
 
-Step<Done> HandOverStartPage(const fw::PageToOpen& page) {
+Step<Done> HandOverStartPage(const PageToOpen& page) {
   if (fw::HandOver("open", page) == fw::Outcome::Okay) return Done{};
   return Fails<Failed::StartPageUnopened>(page.url);
 }
@@ -188,7 +188,7 @@ CLauncherApp::ExitStatus CLauncherApp::Launch() {
   if (!settled) return Ended(settled);
   const Step<Done> script = WriteStudyRunScript(settingsFolder, *settled);
   if (!script) return Ended(script);
-  const Step<fw::PageToOpen> page = LookUpStartPage(settled->settingsPath, programFolder);
+  const Step<PageToOpen> page = LookUpStartPage(settled->settingsPath, programFolder);
   if (!page) return Ended(page);
   const Step<Done> handedOver = HandOverStartPage(*page);
   if (!handedOver) return Ended(handedOver);

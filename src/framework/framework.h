@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog_template.h"
-#include "page_to_open.h"
+#include "page/page_to_open.h"
 
 namespace fw {
 

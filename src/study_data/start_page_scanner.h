@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "study_data.h"
+#include "start_page_lookup.h"
 
 namespace study_data {
 

@@ -27,7 +27,7 @@ std::string GetProgramFolder(const std::string& programPath) {
 }
 
 std::string GetSettingsFolder(const std::string& programFolder) {
-  return programFolder + "ZVData" + kPathSeparator + "settings" + kPathSeparator;
+  return programFolder + kDataFolderName + kPathSeparator + "settings" + kPathSeparator;
 }
 
 std::string GetFileName(const std::string& path) {

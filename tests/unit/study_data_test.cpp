@@ -140,7 +140,7 @@ TEST(StartPage, NamesItsFileAndType) {
   const std::string folder = root.path + Native("srv/study/");
   const std::string localFolder = SeparatorIs('\\') ? "/D:/srv/study/" : "/srv/study/";
   for (const Case& c : cases) {
-    const fw::PageToOpen page = BuildStartPage(folder, c.value);
+    const PageToOpen page = BuildStartPage(folder, c.value);
     EXPECT_EQ(page.url, BuildStartPageUrl(folder, c.value)) << c.value;
     EXPECT_EQ(page.localPath, c.localPath ? localFolder + c.localPath : "") << c.value;
     EXPECT_EQ(page.fileType, c.fileType) << c.value;
