@@ -10,8 +10,10 @@ namespace study_data {
 inline constexpr const char* kStartPageKey = "start page";
 
 struct StartPageLookup {
-  enum Outcome { NotOpened, NoKey, Found };
-  Outcome outcome;
+  // What the lookup learned of the file: apart from the framework's
+  // fw::Outcome, which says how an operation of the platform ended.
+  enum Finding { NotOpened, NoKey, Found };
+  Finding outcome;
   std::string value;  // meaningful only when Found; may be empty
 };
 

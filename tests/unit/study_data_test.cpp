@@ -362,7 +362,7 @@ TEST(StudyRunScript, PassesASubjectFileOnUpToItsBound) {
 struct LookupCase {
   const char* name;
   std::string content;
-  StartPageLookup::Outcome outcome;
+  StartPageLookup::Finding outcome;
   std::string value;
 };
 
