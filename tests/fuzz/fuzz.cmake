@@ -1,7 +1,7 @@
 # A short differential fuzz run of the start-page lookup, built with clang's
 # libFuzzer for the build machine and run there. Inputs that ever made it fail
-# are kept in regressions/ and replayed on every run. Included by the tests of
-# a platform whose suites run on the build machine.
+# are kept in regressions/ and replayed on every run. Included from
+# tests/CMakeLists.txt wherever the programs are built for the build machine.
 
 find_program(CLANGXX NAMES clang++ clang++-14 REQUIRED)
 set(fuzz_source_dir ${CMAKE_CURRENT_LIST_DIR})
