@@ -8,8 +8,8 @@
 # 64-bit programs run wherever Wine does, but some machines refuse every 32-bit
 # program ("Exec format error"): there the test command builds and runs them
 # through windows/with-32-bit.sh, and where that cannot work either, those
-# suites are reported skipped. The lookup's fuzz run is the GTK build's: it
-# runs on the build machine, where the Windows build has nothing to add.
+# suites are reported skipped. The lookup's fuzz run is left to builds for
+# the build machine, where the Windows build has nothing to add.
 
 include(${PROJECT_SOURCE_DIR}/cmake/host_tool.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/windows_api.cmake)
