@@ -68,6 +68,8 @@ def compare(label, a, b, runs, env, cwd, until=None, before_each=None):
         "label": label,
         "a": statistics.median(times["A"]),
         "b": statistics.median(times["B"]),
+        "a_min": min(times["A"]),
+        "b_min": min(times["B"]),
         "ratio": statistics.median(ratios),
         "ratio_min": min(ratios),
         "ratio_max": max(ratios),
@@ -210,7 +212,7 @@ plot "{data}" using 1:2:xtic(5) with boxes lc rgb "#3a6ea5" notitle, \\
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=9, help="pairs per comparison (default 9)")
-    parser.add_argument("--size-mib", type=int, default=256, help="size of the large settings file")
+    parser.add_argument("--size-mib", type=int, default=512, help="size of the large settings file")
     arguments = parser.parse_args()
     runs = arguments.runs
     lookup = BUILD / "lookup-start-page"
@@ -263,14 +265,16 @@ def main():
         "",
         f"Measured on {machine()}, by `scripts/bench.sh` ({runs} pairs per row, release build).",
         "Each row runs A (this project) and B (what a study author might use instead) in turn and",
-        "quotes medians; A/B is the median of the pair-by-pair ratios (below 1: A is faster), with",
-        "the smallest and largest pair ratio beside it. The file is in the page cache for every run.",
+        "quotes each side's fastest run and median; A/B is the median of the pair-by-pair ratios",
+        "(below 1: A is faster), with the smallest and largest pair ratio beside it. The file is in",
+        "the page cache for every run.",
         "",
-        "| Comparison | A median | B median | A/B (min to max) |",
+        "| Comparison | A min, median | B min, median | A/B (min to max) |",
         "|---|---:|---:|---:|",
     ]
     for r in results:
-        lines.append(f"| {r['label']} | {r['a'] * 1000:.1f} ms | {r['b'] * 1000:.1f} ms | "
+        lines.append(f"| {r['label']} | {r['a_min'] * 1000:.1f}, {r['a'] * 1000:.1f} ms | "
+                     f"{r['b_min'] * 1000:.1f}, {r['b'] * 1000:.1f} ms | "
                      f"{r['ratio']:.2f} ({r['ratio_min']:.2f} to {r['ratio_max']:.2f}) |")
     lines += [
         "",
@@ -301,12 +305,15 @@ def main():
 NOTES = """
 ## Reading the figures
 
-- The lookup reads the file in 256 KiB pieces and finds the key with the C library's
-  `strstr`, which stops at each piece's terminating zero, after `memchr` has looked for a
-  Ctrl-Z and before `strlen` learns whether the piece held a zero byte (either ends a
-  settings text; the Ctrl-Z pass costs about 0.1 instructions per byte). All three are
-  vectorised in the C library;
-  a byte-at-a-time tokenizer spends several instructions on every byte instead. Memory stays
+- The lookup reads the file in 256 KiB pieces and looks at each piece twice, both times
+  with the C library's vectorised searches: `memchr` for a Ctrl-Z, then `strstr` for the key,
+  which also stops at a zero byte (either ends a settings text). The piece is followed by the
+  key itself, so the search always ends at the piece's end or earlier, and no `strlen` is
+  needed to learn where it stopped. A byte is looked at again only where the key starts a
+  token or where a piece ends inside one. Looking for the separators with `memchr` instead
+  and comparing the key at each token's start costs a call per token (a 70-byte line holds
+  two): on the file above, the calls for the line ends alone cost more than both searches.
+  A byte-at-a-time tokenizer spends several instructions on every byte. Memory stays
   at one piece, whatever the file's size, and reading stops at the key's value, so a key on
   the first line of a huge file costs what a one-line file costs.
 - `grep -F` reads the whole file and matches every line. `cat` only copies it: the lookup

@@ -11,7 +11,6 @@
 set(FRAMEWORK_PORTABLE_SOURCES
   ${PROJECT_SOURCE_DIR}/src/framework/win_app.cpp
   ${PROJECT_SOURCE_DIR}/src/framework/dialog.cpp
-  ${PROJECT_SOURCE_DIR}/src/framework/open_command.cpp
   ${PROJECT_SOURCE_DIR}/src/framework/hand_over.cpp)
 
 function(add_framework_backend name)

@@ -1,9 +1,12 @@
 # The one choice of platform: which folder under src/framework gives the
-# program its windows, its tests and its package. Each known platform is a
-# folder of that name; a host it cannot be told from has none by default,
-# and its configure stops here rather than build one that does not fit.
+# program its windows, its tests and its package. The known platforms are the
+# folders there that build a backend (a CMakeLists.txt); a host it cannot be
+# told from has none by default, and its configure stops here rather than
+# build one that does not fit.
 
-set(STUDY_LAUNCHER_PLATFORMS gtk win32 scripted)
+file(GLOB backend_lists RELATIVE ${PROJECT_SOURCE_DIR}/src/framework ${PROJECT_SOURCE_DIR}/src/framework/*/CMakeLists.txt)
+list(TRANSFORM backend_lists REPLACE "/CMakeLists.txt$" "" OUTPUT_VARIABLE STUDY_LAUNCHER_PLATFORMS)
+list(SORT STUDY_LAUNCHER_PLATFORMS)
 
 if(WIN32)
   set(host_platform win32)

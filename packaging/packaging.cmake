@@ -2,10 +2,13 @@
 # the system, holding the program, the demo study's data folder and a short
 # text for study authors. The platform's folder says what differs there
 # (package.cmake): PACKAGE_SYSTEM, the system in the download's name;
-# CPACK_GENERATOR, its archive; START_A_RUN, how a run starts; SEP, the
-# separator the text writes paths with; PACKAGE_LINE_END, the line end the
-# system's editors show as one.
+# START_A_RUN, how a run starts; and where they are not these defaults,
+# CPACK_GENERATOR, its archive; SEP, the separator the text writes paths
+# with; PACKAGE_LINE_END, the line end the system's editors show as one.
 
+set(CPACK_GENERATOR TGZ)
+set(SEP "/")
+set(PACKAGE_LINE_END "\n")
 include(${STUDY_LAUNCHER_PLATFORM_DIR}/package.cmake)
 set(PROGRAM_FILE study-launcher${CMAKE_EXECUTABLE_SUFFIX})
 set(package_files ${CMAKE_CURRENT_BINARY_DIR}/packaging)

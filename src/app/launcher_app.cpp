@@ -61,8 +61,11 @@ fw::FileChooserRequest SettingsFileChooser() {
   return {"Select Settings File", {{"All", {}}, {"Text", {"TXT"}}}, "Settings"};
 }
 
-// What the person can do instead when no chooser can show at all.
-constexpr char kChooserHint[] = "; name the settings file on the command line.";
+// Where there is no display, the platform says only that; these say what
+// could not show, and for the chooser what the person can do instead.
+constexpr char kNoDisplayForChooser[] =
+    "No display to show the file chooser on; name the settings file on the command line.";
+constexpr char kNoDisplayForDialog[] = "No display to show the \"Subject ID\" dialog on.";
 
 // The dialog is the main window for as long as the run lasts, and no longer.
 class MainWindowScope {
@@ -95,14 +98,14 @@ Step<std::string> ChooseSettingsFile() {
     case fw::Outcome::Error:
       break;
   }
-  return Fails<Failed::ChooserUnusable>(chosen.noDisplay ? chosen.reason + kChooserHint : chosen.reason);
+  return Fails<Failed::ChooserUnusable>(chosen.noDisplay ? kNoDisplayForChooser : chosen.reason);
 }
 
 Step<Done> AskSubjectId(CSubjectIdDlg& dlg) {
   const fw::DialogResult shown = dlg.DoModal();
   if (shown.result == IDOK) return Done{};
   if (shown.result == IDCANCEL) return kCancelled;
-  return Fails<Failed::DialogUnshown>(shown.reason);
+  return Fails<Failed::DialogUnshown>(shown.noDisplay ? kNoDisplayForDialog : shown.reason);
 }
 
 // What a run settled: the settings file to read, and the texts it left in the
@@ -142,7 +145,7 @@ Step<Done> WriteStudyRunScript(const std::string& settingsFolder, const Settled&
   return Fails<Failed::StudyRunScript>(settingsFolder + study_data::kStudyRunScriptName);
 }
 
-Step<fw::PageToOpen> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
+Step<PageToOpen> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
   const study_data::StartPageLookup startPage = study_data::FindStartPage(settingsPath);
   switch (startPage.outcome) {
     case study_data::StartPageLookup::NotOpened:
@@ -155,7 +158,7 @@ Step<fw::PageToOpen> LookUpStartPage(const std::string& settingsPath, const std:
   return study_data::BuildStartPage(programFolder, startPage.value);
 }
 
-Step<Done> HandOverStartPage(const fw::PageToOpen& page) {
+Step<Done> HandOverStartPage(const PageToOpen& page) {
   if (fw::HandOver("open", page) == fw::Outcome::Okay) return Done{};
   return Fails<Failed::StartPageUnopened>(page.url);
 }
@@ -185,7 +188,7 @@ CLauncherApp::ExitStatus CLauncherApp::Launch() {
   if (!settled) return Ended(settled);
   const Step<Done> script = WriteStudyRunScript(settingsFolder, *settled);
   if (!script) return Ended(script);
-  const Step<fw::PageToOpen> page = LookUpStartPage(settled->settingsPath, programFolder);
+  const Step<PageToOpen> page = LookUpStartPage(settled->settingsPath, programFolder);
   if (!page) return Ended(page);
   const Step<Done> handedOver = HandOverStartPage(*page);
   if (!handedOver) return Ended(handedOver);

@@ -1,4 +1,4 @@
-#include "framework.h"
+#include "backend.h"
 #include "text/unicode.h"
 
 CDialog::CDialog(int templateId, CWnd* parent) : m_pParentWnd(parent), m_nIDTemplate(templateId) {}

@@ -1,13 +1,96 @@
 #pragma once
 
 // The application framework the launcher is written against: one application
-// object with a start-up hook, and template-bound dialogs with data exchange.
-// Platform work goes through backend.h.
+// object with a start-up hook, template-bound dialogs with data exchange, the
+// file chooser, message boxes and the hand-over of a page. The backends'
+// side of it is backend.h.
 
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "dialog_template.h"
+#include "page/page_to_open.h"
+
+namespace fw {
+
+// An icon of the program's resource table, as the framework hands it round.
+using Icon = const IconResource*;
+
+enum class Outcome { Okay, Cancel, Error };
+
+struct FileFilter {
+  std::string name;
+  // The file-name extensions it shows, without the dot, matched in either
+  // case; none means every file.
+  std::vector<std::string> extensions;
+};
+
+struct FileChooserRequest {
+  std::string title;
+  std::vector<FileFilter> filters;  // the first is selected
+  std::string initialFolder;        // relative to the working folder; ignored when missing
+};
+
+struct FileChoice {
+  Outcome outcome;
+  std::string path;  // full path of an existing file when Okay
+  // When Error, why, in the platform's words; where there is no display to
+  // show the chooser on, noDisplay alone, and the program says it.
+  std::string reason{};
+  bool noDisplay = false;
+};
+
+enum class MessageIcon { None, Exclamation };
+
+// One dialog window while it is shown; handed to the dialog object's handlers.
+class NativeDialog {
+ public:
+  virtual std::string ItemText(int id) const = 0;
+  virtual void SetItemText(int id, const std::string& text) = 0;
+  // Stops typing and pasting at maxChars characters (not bytes).
+  virtual void LimitItemText(int id, int maxChars) = 0;
+  virtual void FocusItem(int id) = 0;
+  virtual void SetIcon(Icon icon, bool large) = 0;
+  // Ends the modal run once the current handler returns.
+  virtual void End(int result) = 0;
+
+ protected:
+  ~NativeDialog() = default;
+};
+
+// What a backend calls back while a dialog is shown.
+class DialogEvents {
+ public:
+  // The window and its controls exist but are not shown yet. True puts the
+  // focus on the first tab stop; false leaves it where the handler put it.
+  virtual bool HandleInitDialog(NativeDialog& window) = 0;
+  // A button was pressed; Enter gives the default button, Escape and the
+  // close box give the cancel command.
+  virtual void HandleCommand(NativeDialog& window, int id) = 0;
+
+ protected:
+  ~DialogEvents() = default;
+};
+
+// Cancel when the person closed the chooser; Error when it could not be used.
+FileChoice ChooseFile(const FileChooserRequest& request);
+
+// One OK button. owner is the dialog the box belongs to, or null. False when
+// the box could not be shown, as where there is no display: the caller then
+// says it another way.
+bool ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon = MessageIcon::None,
+                    NativeDialog* owner = nullptr);
+
+// How a modal dialog ended: the result a handler ended it with, or -1 and
+// why it could not be shown, in the platform's words; where there is no
+// display to show it on, noDisplay alone, and the program says it.
+struct DialogResult {
+  int result;
+  std::string reason{};
+  bool noDisplay = false;
+};
+
+}  // namespace fw
 
 class CWnd {
  public:

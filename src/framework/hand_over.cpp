@@ -1,6 +1,6 @@
 #include <array>
 
-#include "framework.h"
+#include "backend.h"
 
 namespace fw {
 namespace {

@@ -8,6 +8,7 @@ namespace study_data {
 namespace {
 
 constexpr std::string_view kKey = kStartPageKey;
+static_assert(StartPageScanner::kRoomAfterPiece >= kKey.size(), "the key is the search's sentinel");
 
 bool IsDelimiter(char c) { return c == ',' || c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -17,30 +18,35 @@ constexpr char kEndOfFile = '\x1A';
 
 }  // namespace
 
-bool StartPageScanner::Feed(const std::string& piece) {
+bool StartPageScanner::Feed(std::string& piece) {
   if (m_ended) return true;
-  const std::size_t endOfFile = piece.find(kEndOfFile);
-  if (endOfFile != std::string::npos) return Feed(piece.substr(0, endOfFile) + '\0');
+  const void* endOfFile = std::memchr(piece.data(), kEndOfFile, piece.size());
+  if (endOfFile) piece.resize(static_cast<std::size_t>(static_cast<const char*>(endOfFile) - piece.data()));
+  const std::size_t size = piece.size();
+  // After the piece, the key itself: a search for it then ends at the piece's
+  // end at the latest, or earlier at a zero byte, which ends the text.
+  piece += kKey;
   const char* at = piece.c_str();
-  const char* const last = at + piece.size();
-  while (m_state != State::Done) {
-    if (*at == '\0') {
-      if (at < last) return EndText();  // a zero byte inside the piece ends the text
-      break;
-    }
+  const char* const last = at + size;
+  while (at < last && m_state != State::Done) {
+    if (*at == '\0') return EndText();
     const bool tokenMayStillBeKey = m_inToken && m_tokenMayBeKey;
-    at = m_state == State::SeekingKey && !tokenMayStillBeKey ? SkipToKey(at) : Step(at);
+    at = m_state == State::SeekingKey && !tokenMayStillBeKey ? SkipToKey(at, last) : Step(at);
+    if (!at) return EndText();
   }
+  piece.resize(size);
+  if (endOfFile) return EndText();
   return m_state == State::Done;
 }
 
-// Most of a large file is searched here, with the C library's string search,
-// rather than walked a byte at a time. The search stops at the first zero byte,
-// which is the piece's terminator or the end of the text.
-const char* StartPageScanner::SkipToKey(const char* from) {
+// Most of a large file is searched here, in one pass of the C library's string
+// search, rather than walked a byte at a time; only where the key starts a
+// token, or where the piece ends in the middle of one, is a byte looked at again.
+const char* StartPageScanner::SkipToKey(const char* from, const char* last) {
   for (const char* search = from;;) {
     const char* hit = std::strstr(search, kStartPageKey);
-    if (!hit) break;
+    if (!hit) return nullptr;  // a zero byte came first
+    if (hit + kKey.size() > last) break;  // the sentinel
     const bool startsToken = hit == from ? !m_inToken : IsDelimiter(hit[-1]);
     if (startsToken) {
       // The key, unless its token goes on; the next byte decides.
@@ -52,18 +58,16 @@ const char* StartPageScanner::SkipToKey(const char* from) {
     search = hit + 1;
   }
   // No whole key here, but the last bytes may begin one that the next piece ends.
-  const char* const end = from + std::strlen(from);
-  const char* tail = end - std::min(static_cast<std::size_t>(end - from), kKey.size());
+  const char* tail = last - std::min(static_cast<std::size_t>(last - from), kKey.size());
   if (tail > from) {
     // A token already under way there is longer than the key.
     m_inToken = !IsDelimiter(tail[-1]);
     m_tokenMayBeKey = !m_inToken;
     m_keyMatched = 0;
   }
-  while (tail < end && m_state != State::Done) tail = Step(tail);
-  return end;
+  while (tail < last && m_state != State::Done) tail = Step(tail);
+  return last;
 }
-
 const char* StartPageScanner::Step(const char* at) {
   const char c = *at;
   switch (m_state) {

@@ -9,15 +9,20 @@
 
 #include <string>
 
-#include "study_data.h"
+#include "start_page_lookup.h"
 
 namespace study_data {
 
 class StartPageScanner {
  public:
+  // The room a piece's string should have beyond its size, so that Feed
+  // need not reallocate it.
+  static constexpr std::size_t kRoomAfterPiece = 16;
+
   // Takes the next piece of the text; true once more input cannot change the
-  // result. A string, so that its terminating zero bounds the key search.
-  bool Feed(const std::string& piece);
+  // result. The piece is Feed's work space: what it holds afterwards is not
+  // the piece.
+  bool Feed(std::string& piece);
 
   // The outcome for the text fed so far, taken as the whole text: NoKey or Found.
   StartPageLookup Finish() const;
@@ -25,7 +30,8 @@ class StartPageScanner {
  private:
   enum class State { SeekingKey, AwaitingValue, InValue, Done };
 
-  const char* SkipToKey(const char* from);  // returns where to go on
+  // Where to go on, or null when a zero byte ended the text first.
+  const char* SkipToKey(const char* from, const char* last);
   const char* Step(const char* at);         // one byte
   bool EndText();
 

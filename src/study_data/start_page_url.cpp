@@ -157,7 +157,7 @@ std::string BuildStartPageUrl(const std::string& programFolder, const std::strin
   return BuildStartPage(programFolder, value).url;
 }
 
-fw::PageToOpen BuildStartPage(const std::string& programFolder, const std::string& value) {
+PageToOpen BuildStartPage(const std::string& programFolder, const std::string& value) {
   // "//server/share/folder/" on a network share, "/folder/" elsewhere.
   const std::string folder = platform::AbsoluteFolder(programFolder);
   const bool onShare = folder.rfind("//", 0) == 0;
@@ -171,7 +171,7 @@ fw::PageToOpen BuildStartPage(const std::string& programFolder, const std::strin
     if (end > at) path.AddName(Encoded(folder.substr(at, end - at), kFolderNameSet));
     at = end + 1;
   }
-  path.AddName("ZVData");
+  path.AddName(kDataFolderName);
 
   const std::string link = AsALink(value);
   const std::size_t fragmentAt = link.find('#');
@@ -185,7 +185,7 @@ fw::PageToOpen BuildStartPage(const std::string& programFolder, const std::strin
     at = end + 1;
   }
 
-  fw::PageToOpen page;
+  PageToOpen page;
   page.url = "file://" + Encoded(host, kFolderNameSet) + path.Text();
   if (queryAt != std::string::npos) {
     page.url += '?';

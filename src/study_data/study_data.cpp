@@ -27,7 +27,7 @@ std::string GetProgramFolder(const std::string& programPath) {
 }
 
 std::string GetSettingsFolder(const std::string& programFolder) {
-  return programFolder + "ZVData" + kPathSeparator + "settings" + kPathSeparator;
+  return programFolder + kDataFolderName + kPathSeparator + "settings" + kPathSeparator;
 }
 
 std::string GetFileName(const std::string& path) {
@@ -87,15 +87,17 @@ StartPageLookup FindStartPage(const std::string& settingsPath) {
   if (!file) return {StartPageLookup::NotOpened, {}};
   std::setvbuf(file, nullptr, _IONBF, 0);
 
-  std::string buffer(kReadSize, '\0');
+  std::string piece;
+  piece.reserve(kReadSize + StartPageScanner::kRoomAfterPiece);
   StartPageScanner scanner;
   for (bool first = true;; first = false) {
-    const std::size_t got = std::fread(buffer.data(), 1, kReadSize, file);
-    if (got < kReadSize) buffer.resize(got);
+    piece.resize(kReadSize);
+    const std::size_t got = std::fread(piece.data(), 1, kReadSize, file);
+    piece.resize(got);
     // Editors that save UTF-8 may begin the file with the mark; it is not
-    // text. The buffer keeps its size for the next piece.
-    const bool marked = first && buffer.compare(0, 3, kUtf8ByteOrderMark) == 0;
-    if (scanner.Feed(marked ? buffer.substr(3) : buffer)) break;
+    // text.
+    if (first && piece.compare(0, 3, kUtf8ByteOrderMark) == 0) piece.erase(0, 3);
+    if (scanner.Feed(piece)) break;
     if (got < kReadSize) {
       // A folder opens on some systems and fails only here.
       if (std::ferror(file)) return {StartPageLookup::NotOpened, {}};

@@ -7,14 +7,16 @@
 #include <optional>
 #include <string>
 
-#include "framework/page_to_open.h"
+#include "page/page_to_open.h"
+#include "start_page_lookup.h"
 
 namespace study_data {
 
+// The data folder beside the program, which holds the study's pages.
+inline constexpr const char* kDataFolderName = "ZVData";
 inline constexpr const char* kSettingsHandOffName = "Settings.zv3";
 inline constexpr const char* kSubjectHandOffName = "Subject.zv3";
 inline constexpr const char* kStudyRunScriptName = "StudyRun.js";
-inline constexpr const char* kStartPageKey = "start page";
 // The launcher writes at most 50 characters into the subject hand-off file;
 // a lab's own longer text is passed on to the pages up to this many bytes.
 inline constexpr std::size_t kMostSubjectBytesPassedOn = 64 * 1024;
@@ -23,7 +25,7 @@ inline constexpr std::size_t kMostSubjectBytesPassedOn = 64 * 1024;
 // on Windows too), or "." and the separator when it has none.
 std::string GetProgramFolder(const std::string& programPath);
 
-// programFolder + "ZVData" + separator + "settings" + separator.
+// programFolder + kDataFolderName + separator + "settings" + separator.
 std::string GetSettingsFolder(const std::string& programFolder);
 
 // The last component of a path (the whole path when it has no separator).
@@ -52,12 +54,6 @@ std::string StudyRunScript(const std::string& settings, const std::optional<std:
 bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& settings,
                          const std::optional<std::string>& subject);
 
-struct StartPageLookup {
-  enum Outcome { NotOpened, NoKey, Found };
-  Outcome outcome;
-  std::string value;  // meaningful only when Found; may be empty
-};
-
 // The value after the first "start page" token of the settings file. A UTF-8
 // byte-order mark at the start is not text; a zero or Ctrl-Z byte ends it. A
 // value that is valid UTF-8 is taken as UTF-8, any other as the system's own
@@ -73,7 +69,7 @@ StartPageLookup FindStartPage(const std::string& settingsPath);
 std::string BuildStartPageUrl(const std::string& programFolder, const std::string& value);
 
 // The start page as the desktop is asked to open it.
-fw::PageToOpen BuildStartPage(const std::string& programFolder, const std::string& value);
+PageToOpen BuildStartPage(const std::string& programFolder, const std::string& value);
 
 // The URL with every escaped UTF-8 sequence of characters beyond ASCII
 // unescaped; any other escape ("%20", "%23", a lone "%E4") stays.

@@ -482,17 +482,4 @@ SCRIPT
   [ -z "$token" ] || expect_eq "XDG_ACTIVATION_TOKEN" "$startup_id" "$token"
 }
 
-# The command line asks nothing, but shows its failures in a box all the same.
-# (A Subject.zv3 it cannot read would be one: the pages get its text.)
-scenario_failure_shows_one_message_box() {
-  make_study
-  printf 'title,Demo\n' >"$SETTINGS_DIR/nokey.txt"
-  start_launcher nokey.txt
-  wait_window "Couldn't find the start page in the settings file " >/dev/null
-  expect_eq "Settings.zv3" "nokey.txt" "$(hand_off Settings.zv3)"
-  xdotool key Return
-  wait_exit 1
-  nothing_recorded
-}
-
 "scenario_$1"

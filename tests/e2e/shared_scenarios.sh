@@ -29,6 +29,36 @@ scenario_command_line_opens_the_start_page() {
   expect_eq "opened for Müller.txt" "$(page_url pages/Müller.htm)" "$(recorded_url)"
 }
 
+# The command line asks nothing, but each of its failures shows one box,
+# captioned as the study staff know it, and the run ends with status 1 when
+# it is closed. (A Subject.zv3 it cannot read would be one: the pages get its
+# text.)
+scenario_command_line_failures_show_their_box() {
+  make_study
+  write_settings "$SETTINGS_DIR/nokey.txt" 'title,Demo'
+  write_settings "$SETTINGS_DIR/unknown.txt" 'start page,intro.xyz'  # no program opens such a page
+  local cases=(
+    "nokey.txt|Couldn't find the start page in the settings file "
+    "missing.txt|Couldn't open settings file for reading: "
+    "unknown.txt|Couldn't open the start page: "
+  )
+  local row argument caption
+  for row in "${cases[@]}"; do
+    IFS='|' read -r argument caption <<<"$row"
+    start_launcher "$argument"
+    wait_window "$caption" >/dev/null
+    expect_eq "Settings.zv3 for $argument" "$argument" "$(hand_off Settings.zv3)"
+    xdotool key Return
+    wait_exit 1 "for $argument"
+  done
+  rm -r "$SETTINGS_DIR"
+  start_launcher demo.txt
+  wait_window "Error" >/dev/null
+  xdotool key Return
+  wait_exit 1
+  nothing_recorded
+}
+
 # The settings file lies anywhere; its start page is in a subfolder, named
 # with a backslash as on Windows. What is typed as soon as the dialog shows is
 # the identifier, and reaches the pages' script as data.

@@ -1,19 +1,30 @@
 # A short differential fuzz run of the start-page lookup, built with clang's
 # libFuzzer for the build machine and run there. Inputs that ever made it fail
-# are kept in regressions/ and replayed on every run. Included by the tests of
-# a platform whose suites run on the build machine.
+# are kept in regressions/ and replayed on every run. Included from
+# tests/CMakeLists.txt wherever the programs are built for the build machine.
 
 find_program(CLANGXX NAMES clang++ clang++-14 REQUIRED)
 set(fuzz_source_dir ${CMAKE_CURRENT_LIST_DIR})
-set(fuzz_sources
-  ${fuzz_source_dir}/lookup_fuzzer.cpp
-  ${PROJECT_SOURCE_DIR}/src/study_data/start_page_scanner.cpp)
 set(fuzzer ${CMAKE_CURRENT_BINARY_DIR}/lookup_fuzzer)
+# Each source compiled on its own, so that the compiler's list of the headers
+# it read tells the build when to compile it again.
+set(fuzz_objects)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/lookup_fuzzer_objects)
+foreach(source IN ITEMS ${fuzz_source_dir}/lookup_fuzzer.cpp ${PROJECT_SOURCE_DIR}/src/study_data/start_page_scanner.cpp)
+  get_filename_component(name ${source} NAME_WE)
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/lookup_fuzzer_objects/${name}.o)
+  add_custom_command(OUTPUT ${object}
+    COMMAND ${CLANGXX} -std=c++17 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+            -I${PROJECT_SOURCE_DIR}/src -MD -MF ${object}.d -c ${source} -o ${object}
+    DEPFILE ${object}.d
+    DEPENDS ${source}
+    COMMENT "Compiling ${name}.cpp for the lookup fuzzer")
+  list(APPEND fuzz_objects ${object})
+endforeach()
 add_custom_command(OUTPUT ${fuzzer}
-  COMMAND ${CLANGXX} -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all
-          -I${PROJECT_SOURCE_DIR}/src ${fuzz_sources} -o ${fuzzer}
-  DEPENDS ${fuzz_sources} ${PROJECT_SOURCE_DIR}/src/study_data/start_page_scanner.h
-  COMMENT "Building the lookup fuzzer")
+  COMMAND ${CLANGXX} -fsanitize=fuzzer,address,undefined ${fuzz_objects} -o ${fuzzer}
+  DEPENDS ${fuzz_objects}
+  COMMENT "Linking the lookup fuzzer")
 add_custom_target(lookup_fuzzer ALL DEPENDS ${fuzzer})
 set(fuzz_work ${CMAKE_CURRENT_BINARY_DIR}/fuzz)
 file(MAKE_DIRECTORY ${fuzz_work}/corpus)

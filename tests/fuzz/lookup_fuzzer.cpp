@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const StartPageLookup expected = WholeTextLookup(bytes);
   for (std::size_t pieceSize = 1; pieceSize <= size + 1; ++pieceSize) {
     study_data::StartPageScanner scanner;
-    for (std::size_t at = 0; at < size; at += pieceSize)
-      if (scanner.Feed(std::string(bytes.substr(at, pieceSize)))) break;
+    for (std::size_t at = 0; at < size; at += pieceSize) {
+      std::string piece(bytes.substr(at, pieceSize));
+      if (scanner.Feed(piece)) break;
+    }
     const StartPageLookup found = scanner.Finish();
     if (found.outcome != expected.outcome || found.value != expected.value) std::abort();
   }

@@ -8,9 +8,9 @@ namespace {
 using fw::scripted::CurrentSession;
 using fw::scripted::Session;
 
-const fw::PageToOpen kPlainPage{"file:///lab/ZVData/intro.htm", "file:///lab/ZVData/intro.htm",
+const PageToOpen kPlainPage{"file:///lab/ZVData/intro.htm", "file:///lab/ZVData/intro.htm",
                                 "/lab/ZVData/intro.htm", ".htm", false};
-const fw::PageToOpen kPageWithQuery{"file:///lab/ZVData/intro.htm?lang=de#top",
+const PageToOpen kPageWithQuery{"file:///lab/ZVData/intro.htm?lang=de#top",
                                     "file:///lab/ZVData/intro.htm?lang=de#top", "/lab/ZVData/intro.htm", ".htm", true};
 
 // Which program a page with a query or fragment goes to. Each program is
@@ -54,7 +54,7 @@ TEST(HandOver, HandsAQueryOrFragmentOnlyToAProgramThatTakesUrlsWhole) {
 // hand-over.
 TEST(HandOver, LeavesAPlainPageToTheDesktopAndPassesOnItsAnswer) {
   for (const fw::Outcome answer : {fw::Outcome::Okay, fw::Outcome::Error}) {
-    for (const fw::PageToOpen& page : {kPlainPage, kPageWithQuery}) {
+    for (const PageToOpen& page : {kPlainPage, kPageWithQuery}) {
       CurrentSession() = Session{};
       CurrentSession().programs = {{".htm", true}, {"https", true}};
       CurrentSession().shellAnswer = answer;
@@ -69,7 +69,7 @@ TEST(HandOver, LeavesAPlainPageToTheDesktopAndPassesOnItsAnswer) {
 TEST(HandOver, RefusesAPageThatNamesNoFile) {
   CurrentSession() = Session{};
   CurrentSession().programs = {{".htm", true}, {"https", true}};
-  for (fw::PageToOpen page : {kPlainPage, kPageWithQuery}) {
+  for (PageToOpen page : {kPlainPage, kPageWithQuery}) {
     page.localPath.clear();
     EXPECT_EQ(fw::HandOver("open", page), fw::Outcome::Error) << page.url;
   }

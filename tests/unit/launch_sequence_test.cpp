@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <optional>
 
 #include "app/launcher_app.h"
@@ -184,10 +183,10 @@ TEST_F(LaunchSequence, InteractiveEnterAtOnceLeavesAnEmptySubject) {
 }
 
 // A cancel ends the run silently; a chooser or dialog the platform could not
-// show is reported with the platform's reason, in the one box of the run,
-// and a chooser that had no display to show on adds what to do instead.
+// show is reported with the platform's reason, in the one box of the run.
+// Where there is no display the platform says only that, and the launcher
+// words it, for the chooser with what to do instead.
 TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
-  const std::string dialogFailure = Session{}.dialogFailure;
   struct Case {
     const char* why;
     fw::FileChoice chooserAnswer;
@@ -196,20 +195,23 @@ TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
     int exitStatus;
     const char* boxCaption;  // null: no box
     std::string boxText;
-    bool dialogCannotShow = false;
+    std::optional<fw::DialogResult> dialogFailure = std::nullopt;
   };
   const Case cases[] = {
       {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2, nullptr, {}},
       {"chooser failed", {fw::Outcome::Error, {}, "The chooser failed."}, IDOK, 0, 1, "Select Settings File",
        "The chooser failed."},
-      {"chooser without a display", {fw::Outcome::Error, {}, "No screen for the chooser", true}, IDOK, 0, 1,
-       "Select Settings File", "No screen for the chooser; name the settings file on the command line."},
+      {"chooser without a display", {fw::Outcome::Error, {}, {}, true}, IDOK, 0, 1, "Select Settings File",
+       "No display to show the file chooser on; name the settings file on the command line."},
       {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2, nullptr, {}},
-      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID", dialogFailure, true},
+      {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID",
+       "The dialog could not be made.", fw::DialogResult{-1, "The dialog could not be made."}},
+      {"dialog without a display", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID",
+       "No display to show the \"Subject ID\" dialog on.", fw::DialogResult{-1, {}, true}},
   };
   for (const Case& c : cases) {
     SetUp();
-    CurrentSession().dialogsCannotShow = c.dialogCannotShow;
+    CurrentSession().dialogFailure = c.dialogFailure;
     Session& run = RunInteractively(c.chooserAnswer, "S-02", c.button);
     EXPECT_EQ(run.dialogsShown.size(), c.dialogsShown) << c.why;
     if (c.boxCaption) {
@@ -330,12 +332,13 @@ TEST_F(LaunchSequence, ScriptHandOffHoldsWhatTheHandOffFilesHold) {
 }
 
 // Each hand-off file that cannot be written, in each mode, ends the run with
-// its own box, in the order the files are written: what was written before
-// stays, nothing after it is written, the file itself is as it was, and the
-// page is not handed over. A command-line run reads the subject hand-off
-// file for the pages rather than write it; one that cannot be read is
-// reported, never given to the pages as no identifier at all.
-TEST_F(LaunchSequence, AHandOffFileThatCannotBeWrittenEndsTheRunWithItsBox) {
+// its own box and status 1, in the order the files are written: what was
+// written before stays, nothing after it is written, the file itself is as it
+// was, and the page is not handed over. A command-line run reads the subject
+// hand-off file for the pages rather than write it; one that cannot be read
+// is reported, never given to the pages as no identifier at all.
+class BlockedHandOff : public LaunchSequence {
+ protected:
   enum class Mode { CommandLine, Interactive };  // "demo.txt"; or "demo" chosen and "S-0123456789" typed
   enum class Block { NoSettingsFolder, FolderInItsPlace, DiskFull };  // a disk with room for "demo" alone
   struct Case {
@@ -346,36 +349,12 @@ TEST_F(LaunchSequence, AHandOffFileThatCannotBeWrittenEndsTheRunWithItsBox) {
     std::string caption;
     std::string text;
     std::string settings, subject, script;  // as HandOff gives them, after the run
-    int exitStatus;
   };
-  const std::string earlierScript = "var studyRun = {};";
-  const std::string subjectPath = SubjectPath().string();
-  const std::string scriptPath = ScriptHandOffPath().string();
-  const char* const outputSettings = "Couldn't open Output Settings file";
-  const Case cases[] = {
-      {"no settings folder", Mode::CommandLine, Block::NoSettingsFolder, "Settings.zv3",
-       "Error", outputSettings, "none", "none", "none", 1},
-      {"command line, settings", Mode::CommandLine, Block::FolderInItsPlace, "Settings.zv3",
-       "Error", outputSettings, "folder", "S-earlier", earlierScript, 1},
-      {"command line, settings on a full disk", Mode::CommandLine, Block::DiskFull, "Settings.zv3",
-       "Error", outputSettings, "earlier.txt", "S-earlier", earlierScript, 1},
-      {"command line, subject unreadable", Mode::CommandLine, Block::FolderInItsPlace, "Subject.zv3",
-       "Couldn't open StudyRun.js for writing: ", scriptPath, "demo.txt", "folder", earlierScript, 1},
-      {"command line, script", Mode::CommandLine, Block::FolderInItsPlace, "StudyRun.js",
-       "Couldn't open StudyRun.js for writing: ", scriptPath, "demo.txt", "S-earlier", "folder", 1},
-      {"interactive, settings", Mode::Interactive, Block::FolderInItsPlace, "Settings.zv3",
-       "Could not open Settings.zv3", "demo", "folder", "S-earlier", earlierScript, 1},
-      {"interactive, subject", Mode::Interactive, Block::FolderInItsPlace, "Subject.zv3",
-       "Couldn't open subject file for writing: ", subjectPath, "demo", "folder", earlierScript, 1},
-      {"interactive, subject on a full disk", Mode::Interactive, Block::DiskFull, "Subject.zv3",
-       "Couldn't open subject file for writing: ", subjectPath, "demo", "S-earlier", earlierScript, 1},
-      {"interactive, script", Mode::Interactive, Block::FolderInItsPlace, "StudyRun.js",
-       "Couldn't open StudyRun.js for writing: ", scriptPath, "demo", "S-0123456789", "folder", 1},
-  };
-  for (const Case& c : cases) {
+
+  void ExpectItsBox(const Case& c) {
     fs::remove_all(SettingsFolder());
     SetUp();
-    WriteFile(ScriptHandOffPath(), earlierScript);
+    WriteFile(ScriptHandOffPath(), m_earlierScript);
     const fs::path blocked = SettingsFolder() / c.file;
     std::optional<test_support::FullDisk> full;
     switch (c.block) {
@@ -387,10 +366,7 @@ TEST_F(LaunchSequence, AHandOffFileThatCannotBeWrittenEndsTheRunWithItsBox) {
         fs::create_directory(blocked);
         break;
       case Block::DiskFull:
-        if (!full.emplace().Holds()) {
-          std::cout << "not run, as this system cannot make a write fail part way through: " << c.why << '\n';
-          continue;
-        }
+        ASSERT_TRUE(full.emplace().Holds()) << c.why;
         break;
     }
     CurrentSession() = Session{};
@@ -406,8 +382,45 @@ TEST_F(LaunchSequence, AHandOffFileThatCannotBeWrittenEndsTheRunWithItsBox) {
     EXPECT_EQ(HandOff(SubjectPath()), c.subject) << c.why;
     EXPECT_EQ(HandOff(ScriptHandOffPath()), c.script) << c.why;
     EXPECT_TRUE(run.shellOpens.empty()) << c.why;
-    EXPECT_EQ(m_exitStatus, c.exitStatus) << c.why;
+    EXPECT_EQ(m_exitStatus, 1) << c.why;
   }
+
+  const std::string m_earlierScript = "var studyRun = {};";
+  const std::string m_subjectPath = SubjectPath().string();
+  const std::string m_scriptPath = ScriptHandOffPath().string();
+  static constexpr const char* kOutputSettings = "Couldn't open Output Settings file";
+};
+
+TEST_F(BlockedHandOff, EndsTheRunWithItsBox) {
+  const Case cases[] = {
+      {"no settings folder", Mode::CommandLine, Block::NoSettingsFolder, "Settings.zv3", "Error", kOutputSettings,
+       "none", "none", "none"},
+      {"command line, settings", Mode::CommandLine, Block::FolderInItsPlace, "Settings.zv3", "Error",
+       kOutputSettings, "folder", "S-earlier", m_earlierScript},
+      {"command line, subject unreadable", Mode::CommandLine, Block::FolderInItsPlace, "Subject.zv3",
+       "Couldn't open StudyRun.js for writing: ", m_scriptPath, "demo.txt", "folder", m_earlierScript},
+      {"command line, script", Mode::CommandLine, Block::FolderInItsPlace, "StudyRun.js",
+       "Couldn't open StudyRun.js for writing: ", m_scriptPath, "demo.txt", "S-earlier", "folder"},
+      {"interactive, settings", Mode::Interactive, Block::FolderInItsPlace, "Settings.zv3",
+       "Could not open Settings.zv3", "demo", "folder", "S-earlier", m_earlierScript},
+      {"interactive, subject", Mode::Interactive, Block::FolderInItsPlace, "Subject.zv3",
+       "Couldn't open subject file for writing: ", m_subjectPath, "demo", "folder", m_earlierScript},
+      {"interactive, script", Mode::Interactive, Block::FolderInItsPlace, "StudyRun.js",
+       "Couldn't open StudyRun.js for writing: ", m_scriptPath, "demo", "S-0123456789", "folder"},
+  };
+  for (const Case& c : cases) ExpectItsBox(c);
+}
+
+// A write that fails part way through leaves the file as it was.
+TEST_F(BlockedHandOff, OnAFullDiskEndsTheRunWithItsBox) {
+  if (!test_support::FullDisk().Holds()) GTEST_SKIP() << "this system cannot make a write fail part way through";
+  const Case cases[] = {
+      {"command line, settings on a full disk", Mode::CommandLine, Block::DiskFull, "Settings.zv3", "Error",
+       kOutputSettings, "earlier.txt", "S-earlier", m_earlierScript},
+      {"interactive, subject on a full disk", Mode::Interactive, Block::DiskFull, "Subject.zv3",
+       "Couldn't open subject file for writing: ", m_subjectPath, "demo", "S-earlier", m_earlierScript},
+  };
+  for (const Case& c : cases) ExpectItsBox(c);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST(StartPage, NamesItsFileAndType) {
   const std::string folder = root.path + Native("srv/study/");
   const std::string localFolder = SeparatorIs('\\') ? "/D:/srv/study/" : "/srv/study/";
   for (const Case& c : cases) {
-    const fw::PageToOpen page = BuildStartPage(folder, c.value);
+    const PageToOpen page = BuildStartPage(folder, c.value);
     EXPECT_EQ(page.url, BuildStartPageUrl(folder, c.value)) << c.value;
     EXPECT_EQ(page.localPath, c.localPath ? localFolder + c.localPath : "") << c.value;
     EXPECT_EQ(page.fileType, c.fileType) << c.value;
@@ -362,7 +362,7 @@ TEST(StudyRunScript, PassesASubjectFileOnUpToItsBound) {
 struct LookupCase {
   const char* name;
   std::string content;
-  StartPageLookup::Outcome outcome;
+  StartPageLookup::Finding outcome;
   std::string value;
 };
 
@@ -429,8 +429,10 @@ TEST(FindStartPage, GivesTheSameResultWhateverThePieceSize) {
   for (const LookupCase& c : kLookupCases) {
     for (std::size_t size = 1; size <= c.content.size(); ++size) {
       StartPageScanner scanner;
-      for (std::size_t at = 0; at < c.content.size(); at += size)
-        if (scanner.Feed(c.content.substr(at, size))) break;
+      for (std::size_t at = 0; at < c.content.size(); at += size) {
+        std::string piece = c.content.substr(at, size);
+        if (scanner.Feed(piece)) break;
+      }
       const StartPageLookup found = scanner.Finish();
       EXPECT_EQ(found.outcome, c.outcome) << c.name << ", pieces of " << size;
       EXPECT_EQ(found.value, c.value) << c.name << ", pieces of " << size;

@@ -15,7 +15,7 @@
 #include "framework/scripted/scripted_backend.h"
 #include "open_command_cases.h"
 #include "resource.h"
-#include "framework/open_command.h"
+#include "framework/win32/open_command.h"
 #include "study_data/platform.h"
 #include "study_data/study_data.h"
 #include "test_support.h"

@@ -33,7 +33,7 @@ std::string StartingFolder(const std::string& initialFolder) {
 }  // namespace
 
 FileChoice ChooseFile(const FileChooserRequest& request) {
-  if (!gtk::HaveDisplay()) return {Outcome::Error, {}, "No display to show the file chooser on", true};
+  if (!gtk::HaveDisplay()) return {Outcome::Error, {}, {}, true};
   gtk::GObjectRef<GtkFileChooserNative> chooser(
       gtk_file_chooser_native_new(request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel"));
   GtkFileChooser* files = GTK_FILE_CHOOSER(chooser.get());

@@ -220,7 +220,7 @@ void ModalDialog::OnClicked(GtkButton* button, gpointer self) {
 }  // namespace gtk
 
 DialogResult RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
-  if (!gtk::HaveDisplay()) return {-1, std::string("No display to show the \"") + dialog.caption + "\" dialog on."};
+  if (!gtk::HaveDisplay()) return {-1, {}, true};
   gtk::ModalDialog window(dialog, events);
   return {window.Run(), {}};
 }

@@ -1,8 +1,5 @@
 # The Linux download: a .tar.gz for the machine's processor.
 set(PACKAGE_SYSTEM linux-${CMAKE_SYSTEM_PROCESSOR})
-set(CPACK_GENERATOR TGZ)
-set(SEP "/")
-set(PACKAGE_LINE_END "\n")
 set(START_A_RUN
 "It runs on Linux x86-64 with glibc 2.31 and GTK 3.24 or later (Debian and
 Ubuntu: package libgtk-3-0): Debian 11, Ubuntu 20.04 and every later release

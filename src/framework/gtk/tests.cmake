@@ -1,9 +1,6 @@
 # The GTK platform's tests, included from tests/CMakeLists.txt: they run on
 # this machine, with the system's GoogleTest, under the display the test
 # command gives them.
-find_package(GTest REQUIRED)
-include(GoogleTest)
-set(STUDY_LAUNCHER_TEST_PROGRAMS_RUN ON)
 
 # The backend's windows, shown for real. The file chooser keeps its settings
 # in memory rather than in a desktop service.
@@ -29,5 +26,3 @@ add_e2e_scenarios(PREFIX e2e DRIVER e2e/scenarios.sh
 foreach(layout IN ITEMS replacing_whole with_second_names in_a_locked_folder)
   set_tests_properties(e2e.every_failing_call_keeps_the_promises_${layout} PROPERTIES RESOURCE_LOCK "")
 endforeach()
-
-include(${CMAKE_CURRENT_SOURCE_DIR}/fuzz/fuzz.cmake)

@@ -1,9 +1,6 @@
 # A build on the scripted backend shows nothing and hands nothing on; its
 # download is for trying the build, not for a lab.
 string(TOLOWER "${CMAKE_SYSTEM_NAME}-scripted" PACKAGE_SYSTEM)
-set(CPACK_GENERATOR TGZ)
-set(SEP "/")
-set(PACKAGE_LINE_END "\n")
 set(START_A_RUN
 "This program is built on the scripted backend, which shows no window: its
 file chooser is always cancelled, so a run without arguments ends with exit

@@ -9,8 +9,7 @@ int main(int argc, char** argv) {
   if (!app) return 1;
   fw::scripted::Session& session = fw::scripted::CurrentSession();
   session.chooserAnswers.push_back({fw::Outcome::Cancel, {}});
-  session.dialogsCannotShow = true;
-  session.dialogFailure = "The scripted backend shows no dialog.";
+  session.dialogFailure = fw::DialogResult{-1, "The scripted backend shows no dialog."};
   session.boxesCannotShow = true;
   return RunApp(*app, std::vector<std::string>(argv, argv + argc));
 }

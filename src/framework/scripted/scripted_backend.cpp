@@ -87,7 +87,7 @@ bool ShowMessageBox(const std::string& text, const std::string& caption, Message
 
 DialogResult RunModalDialog(const DialogTemplate& dialog, DialogEvents& events) {
   scripted::Session& session = CurrentSession();
-  if (session.dialogsCannotShow) return {-1, session.dialogFailure};
+  if (session.dialogFailure) return *session.dialogFailure;
   session.dialogsShown.push_back(dialog.id);
   scripted::ScriptedDialog window(dialog);
   window.Open(events);

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,8 +70,7 @@ struct ShellOpen {
 struct Session {
   std::deque<FileChoice> chooserAnswers;                        // a run that asks for more fails the test
   std::function<void(ScriptedDialog&)> dialogUser;              // acts in every dialog shown
-  bool dialogsCannotShow = false;                               // as with no display to show them on
-  std::string dialogFailure = "why the dialog could not show";  // the backend's reason then
+  std::optional<DialogResult> dialogFailure;                    // set: every dialog fails to show so
   bool boxesCannotShow = false;                                 // message boxes, likewise
   std::function<void(const MessageBoxShown&)> onMessageBox;     // sees the world as the box shows
   Outcome shellAnswer = Outcome::Okay;                          // Error: the page or program could not be opened

@@ -1,3 +1,4 @@
+#include "framework/backend.h"
 #include "windows_api.h"
 
 namespace fw {

@@ -1,4 +1,5 @@
-#include "framework/open_command.h"
+#include "framework/backend.h"
+#include "open_command.h"
 #include "text/unicode.h"
 #include "win32_handles.h"
 #include "windows_api.h"

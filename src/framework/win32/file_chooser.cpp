@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "framework/backend.h"
 #include "text/unicode.h"
 #include "windows_api.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/backend.h"
 #include "win32_handles.h"
 
 namespace fw::win32 {

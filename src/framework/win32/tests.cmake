@@ -8,8 +8,8 @@
 # 64-bit programs run wherever Wine does, but some machines refuse every 32-bit
 # program ("Exec format error"): there the test command builds and runs them
 # through windows/with-32-bit.sh, and where that cannot work either, those
-# suites are reported skipped. The lookup's fuzz run is the GTK build's: it
-# runs on the build machine, where the Windows build has nothing to add.
+# suites are reported skipped. The lookup's fuzz run is left to builds for
+# the build machine, where the Windows build has nothing to add.
 
 include(${PROJECT_SOURCE_DIR}/cmake/host_tool.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/windows_api.cmake)
@@ -76,6 +76,8 @@ set(wine_discovery_timeout 60)
 
 # What only Windows has: backslashes, ".\", the code page, text from Windows editors.
 add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
+# The open command's text, which only this backend makes.
+target_sources(windows_unit_tests PRIVATE windows/open_command_test.cpp ${PROJECT_SOURCE_DIR}/src/framework/win32/open_command.cpp)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)

@@ -1,7 +1,6 @@
 #pragma once
 
-// The Windows headers, for this backend alone, with the framework's
-// declarations they are used with.
+// The Windows headers, for this backend alone.
 
 #include <windows.h>
 // The headers below need the types windows.h declares.
@@ -12,4 +11,3 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
-#include "framework/backend.h"

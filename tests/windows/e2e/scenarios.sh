@@ -7,31 +7,13 @@
 source "$(dirname "$0")/driver.sh"
 source "$(dirname "$0")/../../e2e/shared_scenarios.sh"
 
-# Each failure shows one box, captioned as the study staff know it, and the
-# program ends with status 1 when it is closed.
-scenario_command_line_failures_show_their_box() {
+# A page that does not exist is reported, as the shell refuses it, where
+# Linux hands it to the program its name implies.
+scenario_start_page_that_does_not_exist_is_reported() {
   make_study
-  printf 'title,Demo\r\n' >"$SETTINGS_DIR/nokey.txt"
-  printf 'start page,intro.xyz\r\n' >"$SETTINGS_DIR/unknown.txt"  # no program opens such a page
-  printf 'start page,missing.htm\r\n' >"$SETTINGS_DIR/missing-page.txt"
-  local cases=(
-    "nokey.txt|Couldn't find the start page in the settings file "
-    "missing.txt|Couldn't open settings file for reading: "
-    "unknown.txt|Couldn't open the start page: "
-    "missing-page.txt|Couldn't open the start page: "
-  )
-  local row argument caption
-  for row in "${cases[@]}"; do
-    IFS='|' read -r argument caption <<<"$row"
-    start_launcher "$argument"
-    wait_window "$caption" >/dev/null
-    expect_eq "Settings.zv3 for $argument" "$argument" "$(hand_off Settings.zv3)"
-    xdotool key Return
-    wait_exit 1
-  done
-  rm -r "$SETTINGS_DIR"
-  start_launcher demo.txt
-  wait_window "Error" >/dev/null
+  write_settings "$SETTINGS_DIR/missing-page.txt" 'start page,missing.htm'
+  start_launcher missing-page.txt
+  wait_window "Couldn't open the start page: " >/dev/null
   xdotool key Return
   wait_exit 1
   nothing_recorded

@@ -1,4 +1,4 @@
-#include "framework/open_command.h"
+#include "framework/win32/open_command.h"
 
 #include <gtest/gtest.h>
 

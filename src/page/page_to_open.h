@@ -1,12 +1,10 @@
 #pragma once
 
 // A page for the desktop to open, built once by whoever names it so that no
-// platform takes the URL apart again. Plain data, for code that knows nothing
-// else of the framework.
+// platform takes the URL apart again. Plain data, of neither the study data
+// that builds it nor the framework that hands it over.
 
 #include <string>
-
-namespace fw {
 
 struct PageToOpen {
   std::string url;  // a file URL, escaped
@@ -21,5 +19,3 @@ struct PageToOpen {
   std::string fileType;  // the file name's last "." and what follows, or empty
   bool hasQueryOrFragment = false;
 };
-
-}  // namespace fw

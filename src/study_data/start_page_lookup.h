@@ -1,0 +1,20 @@
+#pragma once
+
+// The start-page lookup's key and what it finds, apart from the rest of the
+// study data, so that the scanner needs nothing more.
+
+#include <string>
+
+namespace study_data {
+
+inline constexpr const char* kStartPageKey = "start page";
+
+struct StartPageLookup {
+  // What the lookup learned of the file: apart from the framework's
+  // fw::Outcome, which says how an operation of the platform ended.
+  enum Finding { NotOpened, NoKey, Found };
+  Finding outcome;
+  std::string value;  // meaningful only when Found; may be empty
+};
+
+}  // namespace study_data
