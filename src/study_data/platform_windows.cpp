@@ -1,16 +1,46 @@
+#include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
+#include <utility>
 
 #include "platform.h"
 #include "text/unicode.h"
+#include "windows_calls.h"
 
 namespace study_data::platform {
+
+WindowsCalls windowsCalls;
+
 namespace {
 
 bool SystemTextIsUtf8() { return GetACP() == CP_UTF8; }
+
+// A kernel handle this code opened, closed when it goes out of scope unless
+// closed or let go before.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
+  ~OwnedHandle() { Close(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  void Reset(HANDLE handle) {
+    Close();
+    m_handle = handle;
+  }
+  bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return m_handle; }
+  HANDLE Release() { return std::exchange(m_handle, INVALID_HANDLE_VALUE); }
+  bool Close() {
+    const HANDLE handle = Release();
+    return handle == INVALID_HANDLE_VALUE || windowsCalls.CloseHandle(handle);
+  }
+
+ private:
+  HANDLE m_handle;
+};
 
 }  // namespace
 
@@ -20,16 +50,24 @@ const char* const kPathSeparators = "\\/";
 // The narrow file functions take the code page's bytes; the wide ones reach
 // every name the file system holds. A device's name ("NUL", "COM1") names the
 // device in every folder, and a device may never end what it gives. Links
-// are followed as the writes follow them, whoever made them.
+// are followed as the writes follow them, whoever made them. Shared as the C
+// runtime's fopen shares a file.
 FileToRead OpenForReading(const std::string& path, LinksFollowed) {
   FileToRead result;
-  result.file.reset(_wfopen(unicode::Utf16(path).c_str(), L"rb"));
-  if (!result.file) {
-    result.missing = errno == ENOENT;
+  OwnedHandle file(windowsCalls.CreateFileW(unicode::Utf16(path).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    const DWORD error = GetLastError();
+    result.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     return result;
   }
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(result.file.get())));
-  if (GetFileType(handle) != FILE_TYPE_DISK) result.file.reset();
+  if (windowsCalls.GetFileType(file.Get()) != FILE_TYPE_DISK) return result;
+  const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file.Get()), _O_RDONLY | _O_BINARY);
+  if (descriptor < 0) return result;
+  file.Release();
+  result.file.reset(_fdopen(descriptor, "rb"));
+  if (!result.file) _close(descriptor);
   return result;
 }
 
@@ -44,41 +82,17 @@ constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HI
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
 
-// A kernel handle, closed when it goes out of scope unless closed before.
-class KernelHandle {
- public:
-  explicit KernelHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-  ~KernelHandle() { Close(); }
-  KernelHandle(const KernelHandle&) = delete;
-  KernelHandle& operator=(const KernelHandle&) = delete;
-
-  void Reset(HANDLE handle) {
-    Close();
-    m_handle = handle;
-  }
-  bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return m_handle; }
-  bool Close() {
-    const HANDLE handle = m_handle;
-    m_handle = INVALID_HANDLE_VALUE;
-    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle);
-  }
-
- private:
-  HANDLE m_handle;
-};
-
 bool WriteAll(HANDLE file, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
     DWORD wrote = 0;
-    if (!WriteFile(file, bytes.data() + done, piece, &wrote, nullptr) || wrote == 0) return false;
+    if (!windowsCalls.WriteFile(file, bytes.data() + done, piece, &wrote, nullptr) || wrote == 0) return false;
     done += wrote;
   }
   return true;
 }
 
-bool FromStart(HANDLE file) { return SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN); }
+bool FromStart(HANDLE file) { return windowsCalls.SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN); }
 
 bool ReadAll(HANDLE file, std::string& bytes) {
   bytes.clear();
@@ -86,7 +100,7 @@ bool ReadAll(HANDLE file, std::string& bytes) {
   char piece[4096];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, piece, sizeof piece, &got, nullptr)) return false;
+    if (!windowsCalls.ReadFile(file, piece, sizeof piece, &got, nullptr)) return false;
     if (got == 0) return true;
     bytes.append(piece, got);
   }
@@ -94,7 +108,8 @@ bool ReadAll(HANDLE file, std::string& bytes) {
 
 // The file holds the bytes alone, and they reached the disk.
 bool Overwrite(HANDLE file, const std::string& bytes) {
-  return FromStart(file) && WriteAll(file, bytes) && SetEndOfFile(file) && FlushFileBuffers(file);
+  return FromStart(file) && WriteAll(file, bytes) && windowsCalls.SetEndOfFile(file) &&
+         windowsCalls.FlushFileBuffers(file);
 }
 
 // Someone who holds the file open, or a delete of it still pending, keeps it
@@ -108,13 +123,13 @@ bool IsBusy(DWORD error) {
 // The archive attribute is the system's to set whenever a file changes.
 bool HasAttributes(const std::wstring& path, DWORD attributes) {
   constexpr DWORD kCompared = kSettableAttributes & ~FILE_ATTRIBUTE_ARCHIVE;
-  const DWORD now = GetFileAttributesW(path.c_str());
+  const DWORD now = windowsCalls.GetFileAttributesW(path.c_str());
   return now != INVALID_FILE_ATTRIBUTES && (now & kCompared) == (attributes & kCompared);
 }
 
 // Checked after: a file system may take the call and keep the attributes it had.
 bool GiveAttributes(const std::wstring& path, DWORD attributes) {
-  return SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) &&
+  return windowsCalls.SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) &&
          HasAttributes(path, attributes);
 }
 
@@ -128,14 +143,15 @@ class FileBeside {
     const std::wstring stem = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-";
     for (int attempt = 0; attempt < 100 && !m_file.Valid(); ++attempt) {
       m_path = stem + std::to_wstring(++made) + L".tmp";
-      m_file.Reset(CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+      m_file.Reset(windowsCalls.CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_HIDDEN, nullptr));
       m_error = m_file.Valid() ? ERROR_SUCCESS : GetLastError();
       if (m_error != ERROR_FILE_EXISTS) break;
     }
   }
   ~FileBeside() {
     m_file.Close();
-    if (!m_moved) DeleteFileW(m_path.c_str());
+    if (!m_moved) windowsCalls.DeleteFileW(m_path.c_str());
   }
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
@@ -146,7 +162,7 @@ class FileBeside {
 
   // The bytes reach the disk before the file takes another's place.
   bool Write(const std::string& bytes) {
-    return WriteAll(m_file.Get(), bytes) && FlushFileBuffers(m_file.Get()) && m_file.Close();
+    return WriteAll(m_file.Get(), bytes) && windowsCalls.FlushFileBuffers(m_file.Get()) && m_file.Close();
   }
 
   // The replaced file's attributes and security stay, and so does its
@@ -157,19 +173,21 @@ class FileBeside {
   bool Replace(const std::wstring& path, DWORD attributes) {
     attributes &= kSettableAttributes;
     for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
-      if (attempt > 0) Sleep(kReplaceWaitMs);
+      if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
       if (!GiveAttributes(m_path, attributes)) return false;
-      m_moved = ReplaceFileW(path.c_str(), m_path.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      m_moved = windowsCalls.ReplaceFileW(path.c_str(), m_path.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                          nullptr, nullptr);
       DWORD error = m_moved ? ERROR_SUCCESS : GetLastError();
       // Gone meanwhile, or moved away by a replacement that then failed: the
       // new file simply takes its name.
       if (error == ERROR_FILE_NOT_FOUND) {
-        m_moved = MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        m_moved = windowsCalls.MoveFileExW(m_path.c_str(), path.c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         error = m_moved ? ERROR_SUCCESS : GetLastError();
       }
       if (!m_moved && !IsBusy(error)) return false;
       // Hidden again while it waits.
-      if (!m_moved) SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+      if (!m_moved) windowsCalls.SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
     }
     return m_moved && (HasAttributes(path, attributes) || GiveAttributes(path, attributes));
   }
@@ -178,13 +196,13 @@ class FileBeside {
   // create makes.
   bool MoveTo(const std::wstring& path) {
     m_moved = GiveAttributes(m_path, 0) &&
-              MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+              windowsCalls.MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     return m_moved;
   }
 
  private:
   std::wstring m_path;
-  KernelHandle m_file;
+  OwnedHandle m_file;
   DWORD m_error = ERROR_SUCCESS;
   bool m_moved = false;
 };
@@ -193,9 +211,9 @@ class FileBeside {
 // small): a write that fails part way puts it back, so the file holds the old
 // text or the new, never a part of either.
 bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
-  const KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  const OwnedHandle file(windowsCalls.CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   std::string old;
   if (!file.Valid() || !ReadAll(file.Get(), old)) return false;
   if (Overwrite(file.Get(), bytes)) return true;
@@ -210,18 +228,19 @@ bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
 // So is a file whose names cannot be counted, as writing in place loses none.
 bool MayHaveOtherNames(const std::wstring& path, DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-  const KernelHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const OwnedHandle file(windowsCalls.CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
-  return !file.Valid() || !GetFileInformationByHandle(file.Get(), &information) || information.nNumberOfLinks > 1;
+  return !file.Valid() || !windowsCalls.GetFileInformationByHandle(file.Get(), &information) ||
+         information.nNumberOfLinks > 1;
 }
 
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::wstring target = unicode::Utf16(path);
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const DWORD attributes = windowsCalls.GetFileAttributesW(target.c_str());
   const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && missing != ERROR_FILE_NOT_FOUND) return false;
