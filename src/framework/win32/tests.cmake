@@ -74,8 +74,9 @@ include(GoogleTest)
 # Listing may start the Wine server, which takes seconds under emulation.
 set(wine_discovery_timeout 60)
 
-# What only Windows has: backslashes, ".\", the code page, text from Windows editors.
-add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
+# What only Windows has: backslashes, ".\", the code page, text from Windows editors,
+# and the hand-off files' calls, failed through the table they go through.
+add_executable(windows_unit_tests windows/study_data_windows_test.cpp windows/hand_off_windows_test.cpp)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
