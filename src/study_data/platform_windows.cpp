@@ -73,9 +73,11 @@ FileToRead OpenForReading(const std::string& path, LinksFollowed) {
 
 namespace {
 
-// How long a reader that holds the old file open may delay its replacement:
-// a page loads the file and lets go of it within moments.
+// How long a reader that holds the old file open may delay its replacement,
+// or the removal of a file beside it: a page loads the file and lets go of it
+// within moments.
 constexpr int kReplaceAttempts = 250;
+constexpr int kRemoveAttempts = 50;
 constexpr DWORD kReplaceWaitMs = 20;
 
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
@@ -113,11 +115,36 @@ bool Overwrite(HANDLE file, const std::string& bytes) {
 }
 
 // Someone who holds the file open, or a delete of it still pending, keeps it
-// in place for a moment. A replacement that could not be moved in leaves no
-// file by that name: the next attempt moves it there.
+// in place for a moment; so do the failures ReplaceFileW documents part way.
 bool IsBusy(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
+
+enum class Name { There, Gone, Unknown };
+
+Name Look(const std::wstring& path) {
+  if (windowsCalls.GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Name::There;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Name::Gone : Name::Unknown;
+}
+
+// Files beside path are named path + "." + process id + "-" + a count +
+// ".tmp": the new file before it takes the old one's place, and the old one,
+// under the backup name, until it is removed.
+std::wstring NameBeside(const std::wstring& path) {
+  static unsigned made = 0;
+  return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made) + L".tmp";
+}
+
+// A file beside, removed; where a reader holds it, once it lets go. One that
+// still cannot be removed is hidden, as a killed run's file beside is.
+void RemoveBeside(const std::wstring& path) {
+  for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
+    if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
+    if (windowsCalls.DeleteFileW(path.c_str()) || Look(path) == Name::Gone) return;
+  }
+  windowsCalls.SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
 // The archive attribute is the system's to set whenever a file changes.
@@ -139,10 +166,8 @@ bool GiveAttributes(const std::wstring& path, DWORD attributes) {
 class FileBeside {
  public:
   explicit FileBeside(const std::wstring& path) {
-    static unsigned made = 0;
-    const std::wstring stem = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-";
     for (int attempt = 0; attempt < 100 && !m_file.Valid(); ++attempt) {
-      m_path = stem + std::to_wstring(++made) + L".tmp";
+      m_path = NameBeside(path);
       m_file.Reset(windowsCalls.CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_HIDDEN, nullptr));
       m_error = m_file.Valid() ? ERROR_SUCCESS : GetLastError();
@@ -151,7 +176,7 @@ class FileBeside {
   }
   ~FileBeside() {
     m_file.Close();
-    if (!m_moved) windowsCalls.DeleteFileW(m_path.c_str());
+    if (!m_moved && m_error == ERROR_SUCCESS) RemoveBeside(m_path);  // only what it made
   }
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
@@ -169,25 +194,40 @@ class FileBeside {
   // identity for whoever tracks it. The new file is given the attributes
   // first: Windows's call keeps the replaced file's, Wine's the new one's, so
   // the file that takes the name has them either way, and never shows the
-  // hidden attribute of the file beside.
+  // hidden attribute of the file beside. The old file goes to a backup name
+  // beside, so that wherever the call stops, each file lies under a name
+  // known here.
   bool Replace(const std::wstring& path, DWORD attributes) {
     attributes &= kSettableAttributes;
     for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
       if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
       if (!GiveAttributes(m_path, attributes)) return false;
-      m_moved = windowsCalls.ReplaceFileW(path.c_str(), m_path.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                          nullptr, nullptr);
-      DWORD error = m_moved ? ERROR_SUCCESS : GetLastError();
-      // Gone meanwhile, or moved away by a replacement that then failed: the
-      // new file simply takes its name.
-      if (error == ERROR_FILE_NOT_FOUND) {
-        m_moved = windowsCalls.MoveFileExW(m_path.c_str(), path.c_str(),
-                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        error = m_moved ? ERROR_SUCCESS : GetLastError();
+      const std::wstring backup = NameBeside(path);
+      m_moved = windowsCalls.ReplaceFileW(path.c_str(), m_path.c_str(), backup.c_str(),
+                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      if (m_moved) {
+        RemoveBeside(backup);
+        break;
       }
-      if (!m_moved && !IsBusy(error)) return false;
+      const DWORD error = GetLastError();
+      switch (Look(path)) {
+        case Name::There:  // as it was
+          break;
+        case Name::Gone:
+          // The old file goes back, from the backup name where it lies there,
+          // and the next attempt replaces it; where it cannot, the new file
+          // takes the name.
+          if (Look(backup) == Name::There && Move(backup, path, 0)) break;
+          m_moved = Move(m_path, path, MOVEFILE_REPLACE_EXISTING);
+          if (!m_moved) return false;
+          RemoveBeside(backup);
+          continue;
+        case Name::Unknown:
+          return false;
+      }
+      if (!IsBusy(error)) return false;
       // Hidden again while it waits.
-      if (!m_moved) windowsCalls.SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+      windowsCalls.SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
     }
     return m_moved && (HasAttributes(path, attributes) || GiveAttributes(path, attributes));
   }
@@ -195,12 +235,15 @@ class FileBeside {
   // A file that takes the place of none is a plain file, like one a plain
   // create makes.
   bool MoveTo(const std::wstring& path) {
-    m_moved = GiveAttributes(m_path, 0) &&
-              windowsCalls.MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    m_moved = GiveAttributes(m_path, 0) && Move(m_path, path, MOVEFILE_REPLACE_EXISTING);
     return m_moved;
   }
 
  private:
+  static bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    return windowsCalls.MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH);
+  }
+
   std::wstring m_path;
   OwnedHandle m_file;
   DWORD m_error = ERROR_SUCCESS;

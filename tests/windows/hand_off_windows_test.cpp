@@ -1,12 +1,14 @@
 // The Windows hand-off file code held to its promises where the system fails
 // it: each call it makes fails in turn, as Windows fails it on a full disk, a
-// lost share or a file someone holds. The calls fail through the table they
-// go through (study_data/windows_calls.h), which works the same under Wine
-// and on Windows.
+// lost share or a file someone holds; and ReplaceFileW leaves each state
+// Windows documents for it. The calls fail through the table they go through
+// (study_data/windows_calls.h), which works the same under Wine and on Windows.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -409,5 +411,122 @@ TEST_F(WindowsRunWithAFailingCall, KeepsThePromises) {
     }
   }
 }
+
+// Whether a name is one of those the file code gives the files it makes
+// beside Settings.zv3: its name, the process, a count.
+bool IsNameBesideTheSettings(const fs::path& name) {
+  static const std::regex kBeside(R"(Settings\.zv3\.[0-9]+-[0-9]+\.tmp)");
+  return std::regex_match(name.filename().u8string(), kBeside);
+}
+
+// What Windows documents that its ReplaceFileW leaves when it fails part way
+// (its ReplaceFile reference), as a file held by a reader or a scanner makes
+// it fail. None of them can be made to happen on demand, so a stand-in does
+// the renames the real call would have done, then fails so.
+struct PartWay {
+  const char* name;  // the error, as the test is named
+  DWORD error;
+  enum Left {
+    BothKeepTheirNames,
+    // The replaced file no longer exists, where no backup name was given;
+    // with one, both keep their names.
+    ReplacedGoneWithoutABackupName,
+    // The replaced file under the backup name; the replacement under its own.
+    ReplacedUnderTheBackupName,
+    // The same, the replacement with the replaced file's attributes.
+    ReplacedUnderTheBackupNameReplacementWithItsAttributes,
+  } left;
+};
+
+const PartWay kPartWay[] = {
+    {"ERROR_UNABLE_TO_REMOVE_REPLACED", ERROR_UNABLE_TO_REMOVE_REPLACED, PartWay::BothKeepTheirNames},
+    {"ERROR_UNABLE_TO_MOVE_REPLACEMENT", ERROR_UNABLE_TO_MOVE_REPLACEMENT, PartWay::ReplacedGoneWithoutABackupName},
+    // As a Windows that moved the old file to the backup name before it
+    // found that the new one cannot move in would leave it.
+    {"ERROR_UNABLE_TO_MOVE_REPLACEMENT_old_file_under_the_backup_name", ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+     PartWay::ReplacedUnderTheBackupName},
+    {"ERROR_UNABLE_TO_MOVE_REPLACEMENT_2", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+     PartWay::ReplacedUnderTheBackupNameReplacementWithItsAttributes},
+};
+
+struct Staged {
+  const PartWay* state = nullptr;
+  int failures = 0;  // how many calls fail so before one works; -1: all
+  std::vector<std::wstring> backups;  // the backup names the calls were given
+} staged;
+
+BOOL WINAPI FailingPartWay(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                           LPVOID reserved) {
+  staged.backups.push_back(backup ? backup : L"");
+  if (staged.failures == 0) return ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+  if (staged.failures > 0) --staged.failures;
+  // Without a backup name, the old file lies under a name of the system's own.
+  const std::wstring elsewhere = backup ? backup : std::wstring(replaced) + L"~RF1a2b.TMP";
+  const DWORD attributes = GetFileAttributesW(replaced);
+  switch (staged.state->left) {
+    case PartWay::BothKeepTheirNames:
+      break;
+    case PartWay::ReplacedGoneWithoutABackupName:
+      if (!backup) DeleteFileW(replaced);
+      break;
+    case PartWay::ReplacedUnderTheBackupNameReplacementWithItsAttributes:
+      SetFileAttributesW(replacement, attributes);
+      [[fallthrough]];
+    case PartWay::ReplacedUnderTheBackupName:
+      MoveFileExW(replaced, elsewhere.c_str(), MOVEFILE_REPLACE_EXISTING);
+      break;
+  }
+  SetLastError(staged.state->error);
+  return FALSE;
+}
+
+void PrintTo(const PartWay& state, std::ostream* out) { *out << state.name; }
+
+class WindowsReplaceFile : public ::testing::TestWithParam<PartWay> {};
+
+// Once, as a reader lets go of the file a moment later, the write goes on and
+// puts the new text in place; on every attempt, it may fail. Either way the file
+// is there, with the old text or the new and the lab's attributes, and
+// nothing is left beside it. Every state is known, as each name is the file
+// code's own: the backup name too, beside the file.
+TEST_P(WindowsReplaceFile, FailingPartWayKeepsThePromises) {
+  const CallsReplaced restored;
+  for (const int failures : {1, -1}) {
+    for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+      const std::string what =
+          std::string(failures > 0 ? "once" : "on every attempt") + ", attributes " + std::to_string(attributes);
+      TempFolder folder;
+      const fs::path path = folder.Path() / "Settings.zv3";
+      WriteFile(path, "earlier.txt");
+      ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+      staged = {&GetParam(), failures, {}};
+      windowsCalls.ReplaceFileW = FailingPartWay;
+      windowsCalls.Sleep = NoWait;
+
+      const bool written = WriteHandOffFile(path.u8string(), "pilot.txt");
+      if (failures > 0) {
+        EXPECT_TRUE(written) << what;
+      }
+      ASSERT_TRUE(fs::exists(path)) << what << ": the hand-off file is gone";
+      const std::string now = ReadFile(path);
+      if (written) {
+        EXPECT_EQ(now, "pilot.txt") << what;
+      } else {
+        EXPECT_TRUE(now == "earlier.txt" || now == "pilot.txt") << what << ": the file holds [" << now << "]";
+      }
+      EXPECT_EQ(LabAttributes(path), attributes) << what;
+      EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+      ASSERT_FALSE(staged.backups.empty()) << what;
+      const auto unknown = std::find_if(staged.backups.begin(), staged.backups.end(), [&](const fs::path& backup) {
+        return backup.parent_path() != folder.Path() || !IsNameBesideTheSettings(backup);
+      });
+      EXPECT_TRUE(unknown == staged.backups.end())
+          << what << ": the backup name [" << fs::path(*unknown).u8string() << "] is not one beside the file that the file code knows";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documented, WindowsReplaceFile, ::testing::ValuesIn(kPartWay),
+                         [](const ::testing::TestParamInfo<PartWay>& state) { return std::string(state.param.name); });
 
 }  // namespace
