@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform.h"
 #include "text/unicode.h"
@@ -80,6 +82,11 @@ constexpr int kReplaceAttempts = 250;
 constexpr int kRemoveAttempts = 50;
 constexpr DWORD kReplaceWaitMs = 20;
 
+// A file beside a hand-off file that no run has touched for this long was
+// left by a run that was killed; runs on other computers that share the
+// folder may be writing theirs, and their clocks may be a little off.
+constexpr ULONGLONG kAbandonedAfter = 60ULL * 60 * 10000000;  // in a file time's 100 ns
+
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
@@ -137,8 +144,30 @@ std::wstring NameBeside(const std::wstring& path) {
   return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made) + L".tmp";
 }
 
+// A name beside that no file has: a killed run of the same process id may
+// have left one, which the call would take for a backup of its own.
+std::wstring FreeNameBeside(const std::wstring& path) {
+  std::wstring name = NameBeside(path);
+  for (int attempt = 0; attempt < 100 && Look(name) == Name::There; ++attempt) name = NameBeside(path);
+  return name;
+}
+
+bool IsNameBeside(const std::wstring& name, const std::wstring& stem) {
+  constexpr const wchar_t* kEnd = L".tmp";
+  if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
+      name.compare(name.size() - 4, 4, kEnd) != 0)
+    return false;
+  const std::wstring middle = name.substr(stem.size(), name.size() - stem.size() - 4);
+  const std::size_t dash = middle.find(L'-');
+  const auto digits = [](const std::wstring& text) {
+    return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
+  };
+  return dash != std::wstring::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
+}
+
 // A file beside, removed; where a reader holds it, once it lets go. One that
-// still cannot be removed is hidden, as a killed run's file beside is.
+// still cannot be removed is hidden and left to the runs after (see
+// RemoveAbandonedFilesBeside).
 void RemoveBeside(const std::wstring& path) {
   for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
     if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
@@ -202,9 +231,9 @@ class FileBeside {
     for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
       if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
       if (!GiveAttributes(m_path, attributes)) return false;
-      const std::wstring backup = NameBeside(path);
-      m_moved = windowsCalls.ReplaceFileW(path.c_str(), m_path.c_str(), backup.c_str(),
-                                          REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+      const std::wstring backup = FreeNameBeside(path);
+      m_moved = windowsCalls.ReplaceFileW(path.c_str(), m_path.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                          nullptr, nullptr);
       if (m_moved) {
         RemoveBeside(backup);
         break;
@@ -279,10 +308,116 @@ bool MayHaveOtherNames(const std::wstring& path, DWORD attributes) {
          information.nNumberOfLinks > 1;
 }
 
+// The account's own SIDs: the user, and the owner the system gives the
+// files this account makes (the Administrators group, for an elevated
+// administrator on some systems).
+class Account {
+ public:
+  Account() {
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    if (!windowsCalls.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return;
+    const OwnedHandle token(opened);
+    m_user = Query(token.Get(), TokenUser);
+    m_owner = Query(token.Get(), TokenOwner);
+  }
+
+  bool Owns(PSID owner) const {
+    const auto is = [owner](const std::vector<BYTE>& sid) {
+      return !sid.empty() && EqualSid(owner, const_cast<BYTE*>(sid.data()));
+    };
+    return owner && IsValidSid(owner) && (is(m_user) || is(m_owner));
+  }
+
+ private:
+  // The SID the token holds of that class, copied; empty when it cannot be had.
+  static std::vector<BYTE> Query(HANDLE token, TOKEN_INFORMATION_CLASS what) {
+    std::vector<BYTE> information(256);
+    DWORD size = 0;
+    while (!windowsCalls.GetTokenInformation(token, what, information.data(), static_cast<DWORD>(information.size()),
+                                             &size)) {
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= information.size()) return {};
+      information.resize(size);
+    }
+    const PSID sid = what == TokenUser ? reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid
+                                       : reinterpret_cast<TOKEN_OWNER*>(information.data())->Owner;
+    if (!IsValidSid(sid)) return {};
+    const auto* bytes = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
+  }
+
+  std::vector<BYTE> m_user;
+  std::vector<BYTE> m_owner;
+};
+
+// Whether the account may take the file for one it left. A file system that
+// keeps no owners (FAT) has none to compare: there every account may remove
+// every file, and a file beside that no run holds, an hour after its last
+// write, is no run's work.
+bool LeftByThisAccount(HANDLE file, const Account& account) {
+  DWORD flags = 0;
+  if (!windowsCalls.GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return false;
+  if (!(flags & FILE_PERSISTENT_ACLS)) return true;
+  std::vector<BYTE> descriptor(256);
+  DWORD size = 0;
+  while (!windowsCalls.GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, descriptor.data(),
+                                               static_cast<DWORD>(descriptor.size()), &size)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= descriptor.size()) return false;
+    descriptor.resize(size);
+  }
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  return GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) && account.Owns(owner);
+}
+
+bool LongAgo(const FILETIME& written) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto value = [](const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; };
+  return value(now) > value(written) && value(now) - value(written) > kAbandonedAfter;
+}
+
+// Opened without sharing, the file opens only when no one holds it, and no
+// one can open it until it is gone; its name goes when the handle closes.
+void RemoveIfAbandoned(const std::wstring& path, const Account& account) {
+  const OwnedHandle file(windowsCalls.CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0,
+                                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!file.Valid() || !windowsCalls.GetFileInformationByHandle(file.Get(), &information)) return;
+  constexpr DWORD kNoFileOfItsOwn = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if ((information.dwFileAttributes & kNoFileOfItsOwn) || information.nNumberOfLinks != 1 ||
+      !LongAgo(information.ftLastWriteTime) || !LeftByThisAccount(file.Get(), account))
+    return;
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  windowsCalls.SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// A run killed between making the file beside and putting it in place, or
+// between the replacement and removing the old file under its backup name,
+// leaves that file behind; the next run that writes the file removes those
+// of its own account that no run can still be writing. Nothing here may stop
+// the run, so failures are passed over.
+void RemoveAbandonedFilesBeside(const std::wstring& path) {
+  const std::size_t cut = path.find_last_of(L"\\/");
+  const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+  const std::wstring stem = path.substr(folder.size()) + L".";
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = windowsCalls.FindFirstFileW((path + L".*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::optional<Account> account;
+  do {
+    // The time a folder listing shows spares a run's new file even the open.
+    if (!IsNameBeside(found.cFileName, stem) || !LongAgo(found.ftLastWriteTime)) continue;
+    if (!account) account.emplace();
+    RemoveIfAbandoned(folder + found.cFileName, *account);
+  } while (windowsCalls.FindNextFileW(search, &found));
+  windowsCalls.FindClose(search);
+}
+
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::wstring target = unicode::Utf16(path);
+  RemoveAbandonedFilesBeside(target);
   const DWORD attributes = windowsCalls.GetFileAttributesW(target.c_str());
   const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;

@@ -1,8 +1,9 @@
 // The Windows hand-off file code held to its promises where the system fails
 // it: each call it makes fails in turn, as Windows fails it on a full disk, a
-// lost share or a file someone holds; and ReplaceFileW leaves each state
-// Windows documents for it. The calls fail through the table they go through
-// (study_data/windows_calls.h), which works the same under Wine and on Windows.
+// lost share or a file someone holds; ReplaceFileW leaves each state Windows
+// documents for it; and what killed runs left beside a file goes. The calls
+// fail through the table they go through (study_data/windows_calls.h), which
+// works the same under Wine and on Windows.
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,8 @@ class LaidOut {
     windowsCalls = WindowsCalls{};
     if (m_layout.before) {
       WriteFile(File(), m_layout.before);
-      ASSERT_TRUE(SetFileAttributesW(File().c_str(), m_layout.attributes ? m_layout.attributes : FILE_ATTRIBUTE_NORMAL));
+      ASSERT_TRUE(
+          SetFileAttributesW(File().c_str(), m_layout.attributes ? m_layout.attributes : FILE_ATTRIBUTE_NORMAL));
     }
     if (m_layout.secondName) {
       fs::create_directories(SecondName().parent_path());
@@ -304,7 +306,8 @@ class WindowsRunWithAFailingCall : public ::testing::Test {
       WriteFile(SettingsFolder() / file.name, file.before);
       if (!secondNames) continue;
       fs::create_directories(SecondNames());
-      ASSERT_TRUE(CreateHardLinkW((SecondNames() / file.name).c_str(), (SettingsFolder() / file.name).c_str(), nullptr));
+      ASSERT_TRUE(
+          CreateHardLinkW((SecondNames() / file.name).c_str(), (SettingsFolder() / file.name).c_str(), nullptr));
     }
     windowsCalls = WindowsCalls{};
     if (lockedFolder) windowsCalls.CreateFileW = RefusedInALockedFolder;
@@ -389,7 +392,8 @@ TEST_F(WindowsRunWithAFailingCall, KeepsThePromises) {
     bool secondNames;
     bool lockedFolder;
   };
-  const RunLayout layouts[] = {{"plain files", false, false}, {"second names", true, false}, {"a locked folder", false, true}};
+  const RunLayout layouts[] = {
+      {"plain files", false, false}, {"second names", true, false}, {"a locked folder", false, true}};
   for (const Mode& mode : modes) {
     for (const RunLayout& layout : layouts) {
       const std::string what = std::string(mode.what) + ", " + layout.what;
@@ -451,7 +455,7 @@ const PartWay kPartWay[] = {
 
 struct Staged {
   const PartWay* state = nullptr;
-  int failures = 0;  // how many calls fail so before one works; -1: all
+  int failures = 0;                   // how many calls fail so before one works; -1: all
   std::vector<std::wstring> backups;  // the backup names the calls were given
 } staged;
 
@@ -520,13 +524,130 @@ TEST_P(WindowsReplaceFile, FailingPartWayKeepsThePromises) {
       const auto unknown = std::find_if(staged.backups.begin(), staged.backups.end(), [&](const fs::path& backup) {
         return backup.parent_path() != folder.Path() || !IsNameBesideTheSettings(backup);
       });
-      EXPECT_TRUE(unknown == staged.backups.end())
-          << what << ": the backup name [" << fs::path(*unknown).u8string() << "] is not one beside the file that the file code knows";
+      EXPECT_TRUE(unknown == staged.backups.end()) << what << ": the backup name [" << fs::path(*unknown).u8string()
+                                                   << "] is not one beside the file that the file code knows";
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documented, WindowsReplaceFile, ::testing::ValuesIn(kPartWay),
                          [](const ::testing::TestParamInfo<PartWay>& state) { return std::string(state.param.name); });
+
+// A file's last write as long ago as given.
+void Written(const fs::path& path, int minutesAgo) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path.u8string();
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= static_cast<ULONGLONG>(minutesAgo) * 60 * 10000000;
+  const FILETIME then{time.LowPart, time.HighPart};
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &then)) << path.u8string();
+  CloseHandle(file);
+}
+
+// A run killed between making the file beside and putting it in place, or
+// between the replacement and removing the old file under the backup name,
+// leaves that file; the next write removes those its account left over an
+// hour ago, unless a run, on this computer or another sharing the folder,
+// still holds one open; and nothing else.
+TEST(WindowsHandOffFiles, TheNextWriteRemovesWhatKilledRunsLeftBesideAFile) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  struct Left {
+    const char* name;
+    int minutesAgo;
+    DWORD attributes;
+    bool held;
+    bool removed;
+  };
+  constexpr DWORD kHidden = FILE_ATTRIBUTE_HIDDEN;
+  const Left left[] = {
+      {"Settings.zv3.4242-1.tmp", 120, kHidden, false, true},
+      {"Settings.zv3.99-17.tmp", 61, FILE_ATTRIBUTE_NORMAL, false, true},  // the old file, under its backup name
+      {"Settings.zv3.4242-2.tmp", 120, kHidden, true, false},              // a run still writing it
+      {"Settings.zv3.4242-3.tmp", 50, kHidden, false, false},              // a run may be about to put it in place
+      {"Subject.zv3.4242-4.tmp", 120, kHidden, false, false},              // another file's, left to its write
+      {"Settings.zv3.notes.tmp", 120, kHidden, false, false},              // not of the pattern
+      {"Settings.zv3.4242-5.tmp.bak", 120, kHidden, false, false},
+      {"Settings.zv3.4242-.tmp", 120, kHidden, false, false},
+      {".Settings.zv3.4242-6.tmp", 120, kHidden, false, false},  // the Linux program's
+  };
+  std::vector<HANDLE> held;
+  for (const Left& file : left) {
+    WriteFile(folder.Path() / file.name, "x");
+    ASSERT_TRUE(SetFileAttributesW((folder.Path() / file.name).c_str(), file.attributes));
+    Written(folder.Path() / file.name, file.minutesAgo);
+    // Shared every way, as a reader may: still, the file is held.
+    if (!file.held) continue;
+    held.push_back(CreateFileW((folder.Path() / file.name).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << file.name;
+  }
+  const fs::path aFolder = folder.Path() / "Settings.zv3.4242-7.tmp";
+  fs::create_directory(aFolder);
+  Written(aFolder, 120);
+
+  ASSERT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+  for (const HANDLE file : held) CloseHandle(file);
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  for (const Left& file : left) EXPECT_NE(fs::exists(folder.Path() / file.name), file.removed) << file.name;
+  EXPECT_TRUE(fs::is_directory(aFolder)) << "a folder is no file left beside";
+}
+
+// The owner of a file of another account, as the system gives it: a user of
+// a domain no test account belongs to.
+BOOL WINAPI OwnedByAnotherAccount(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR descriptor, DWORD size,
+                                  LPDWORD needed) {
+  SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+  PSID other = nullptr;
+  if (!AllocateAndInitializeSid(&authority, 5, SECURITY_NT_NON_UNIQUE, 1000, 2000, 3000, 1001, 0, 0, 0, &other))
+    return FALSE;
+  SECURITY_DESCRIPTOR absolute{};
+  InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&absolute, other, FALSE);
+  DWORD length = size;
+  const BOOL made = MakeSelfRelativeSD(&absolute, descriptor, &length);
+  const DWORD error = GetLastError();
+  *needed = length;
+  FreeSid(other);
+  SetLastError(error);
+  return made;
+}
+
+// A volume whose file system keeps no owners, as FAT.
+BOOL WINAPI KeepingNoOwners(HANDLE file, LPWSTR name, DWORD nameSize, LPDWORD serial, LPDWORD longest, LPDWORD flags,
+                            LPWSTR system, DWORD systemSize) {
+  const BOOL answered =
+      ::GetVolumeInformationByHandleW(file, name, nameSize, serial, longest, flags, system, systemSize);
+  if (flags) *flags &= ~static_cast<DWORD>(FILE_PERSISTENT_ACLS);
+  return answered;
+}
+
+// Another account's leftover is that account's to remove. On a file system
+// that keeps no owners there is no telling whose it is, and any account may
+// remove any file: a leftover no run holds goes there too.
+TEST(WindowsHandOffFiles, AnotherAccountsLeftoverStaysWhereTheFileSystemKeepsOwners) {
+  const CallsReplaced restored;
+  for (const bool keepsOwners : {true, false}) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    const fs::path others = folder.Path() / "Settings.zv3.4242-1.tmp";
+    WriteFile(path, "earlier.txt");
+    WriteFile(others, "x");
+    Written(others, 120);
+    windowsCalls = WindowsCalls{};
+    windowsCalls.GetKernelObjectSecurity = OwnedByAnotherAccount;
+    if (!keepsOwners) windowsCalls.GetVolumeInformationByHandleW = KeepingNoOwners;
+    ASSERT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+    EXPECT_EQ(fs::exists(others), keepsOwners) << (keepsOwners ? "owners kept" : "no owners kept");
+  }
+}
 
 }  // namespace
