@@ -121,10 +121,3 @@ add_e2e_scenarios(PREFIX ${WINE_ARCH}.e2e DRIVER windows/e2e/scenarios.sh
               "ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>"
               "WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh" "WINE_ARCH=${WINE_ARCH}" "WINE_PREFIX=${WINE_PREFIX}"
   PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
-# Each call the program or the Wine server makes on the data folder, failed
-# in a run of its own, on a display and in a Wine prefix of the scenario's
-# own: the longest tests, started first, beside the others.
-foreach(side IN ITEMS program wine_server)
-  set_tests_properties(${WINE_ARCH}.e2e.every_failing_call_of_the_${side}_keeps_the_promises PROPERTIES
-    TIMEOUT 600 RESOURCE_LOCK "" COST 10000)
-endforeach()
