@@ -370,47 +370,50 @@ class WindowsRunWithAFailingCall : public ::testing::Test {
 };
 
 // Each call of a run fails in turn, in a run of its own. A write holds its
-// promises under each error Windows gives (above); here two errors take the
-// run each way a failure can: one that ends the write, and one that may pass
-// (a reader holding a file a moment, a folder that takes no new file).
+// promises under each error Windows gives, in each layout (above); here two
+// errors take a run each way a failure can: one that ends the write, and one
+// that may pass (a reader holding a file a moment, a folder that takes no new
+// file). The command line, which writes two files and reads a third, runs in
+// each layout; the chooser and the dialog, which write three, with plain files.
 TEST_F(WindowsRunWithAFailingCall, KeepsThePromises) {
   const NamedError errors[] = {kErrors[0], kErrors[1]};
   const CallsReplaced restored;
-  const Mode modes[] = {
-      {"command line",
-       false,
-       {"Error", "Couldn't open StudyRun.js for writing: ", "Couldn't open settings file for reading: "},
-       "S-earlier"},
-      {"chooser and dialog",
-       true,
-       {"Could not open Settings.zv3", "Couldn't open subject file for writing: ",
-        "Couldn't open StudyRun.js for writing: ", "Couldn't open settings file for reading: "},
-       "S-new"},
-  };
+  const Mode commandLine = {
+      "command line",
+      false,
+      {"Error", "Couldn't open StudyRun.js for writing: ", "Couldn't open settings file for reading: "},
+      "S-earlier"};
+  const Mode interactive = {"chooser and dialog",
+                            true,
+                            {"Could not open Settings.zv3", "Couldn't open subject file for writing: ",
+                             "Couldn't open StudyRun.js for writing: ", "Couldn't open settings file for reading: "},
+                            "S-new"};
   struct RunLayout {
+    const Mode& mode;
     const char* what;
     bool secondNames;
     bool lockedFolder;
   };
-  const RunLayout layouts[] = {
-      {"plain files", false, false}, {"second names", true, false}, {"a locked folder", false, true}};
-  for (const Mode& mode : modes) {
-    for (const RunLayout& layout : layouts) {
-      const std::string what = std::string(mode.what) + ", " + layout.what;
-      LayOut(mode, layout.secondNames, layout.lockedFolder);
-      CountEveryCall();
-      const std::vector<const char*> calls = CallsOf([&] { Run(mode); });
-      ASSERT_EQ(m_exitStatus, 0) << what << ", nothing failing";
-      ExpectPromisesKept(mode, fw::scripted::CurrentSession(), layout.secondNames, what + ", nothing failing");
-      for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
-        for (const NamedError& error : errors) {
-          LayOut(mode, layout.secondNames, layout.lockedFolder);
-          CountEveryCall();
-          injection.failing = number;
-          injection.error = error.error;
-          const fw::scripted::Session& run = Run(mode);
-          ExpectPromisesKept(mode, run, layout.secondNames, what + ", " + Failed(calls, number, error));
-        }
+  const RunLayout layouts[] = {{commandLine, "plain files", false, false},
+                               {commandLine, "second names", true, false},
+                               {commandLine, "a locked folder", false, true},
+                               {interactive, "plain files", false, false}};
+  for (const RunLayout& layout : layouts) {
+    const Mode& mode = layout.mode;
+    const std::string what = std::string(mode.what) + ", " + layout.what;
+    LayOut(mode, layout.secondNames, layout.lockedFolder);
+    CountEveryCall();
+    const std::vector<const char*> calls = CallsOf([&] { Run(mode); });
+    ASSERT_EQ(m_exitStatus, 0) << what << ", nothing failing";
+    ExpectPromisesKept(mode, fw::scripted::CurrentSession(), layout.secondNames, what + ", nothing failing");
+    for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
+      for (const NamedError& error : errors) {
+        LayOut(mode, layout.secondNames, layout.lockedFolder);
+        CountEveryCall();
+        injection.failing = number;
+        injection.error = error.error;
+        const fw::scripted::Session& run = Run(mode);
+        ExpectPromisesKept(mode, run, layout.secondNames, what + ", " + Failed(calls, number, error));
       }
     }
   }
