@@ -653,4 +653,47 @@ TEST(WindowsHandOffFiles, AnotherAccountsLeftoverStaysWhereTheFileSystemKeepsOwn
   }
 }
 
+// A run killed while it writes leaves its file beside; while the run lives,
+// it holds the file, and a write of the same file, an hour later, leaves it.
+// Once the run is gone, that write removes it.
+TEST(WindowsHandOffFiles, ARunKilledWhileItWritesLeavesAFileTheNextWriteRemoves) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  const std::wstring eventName = L"Local\\hand-off-test-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE written = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+  ASSERT_NE(written, nullptr);
+  // tests/windows/killed_writer.cpp, built beside this program.
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + (fs::path(self).parent_path() / "killed_writer.exe").wstring() + L"\" \"" +
+                         path.wstring() + L"\" " + eventName + L" " + std::to_wstring(GetCurrentProcessId());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION run{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &run));
+  const HANDLE either[] = {written, run.hProcess};
+  // Ended, it would not have written; it ends with this process too.
+  ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, INFINITE), WAIT_OBJECT_0) << "the run ended before it wrote";
+  std::set<std::string> beside = FilesIn(folder.Path());
+  beside.erase("Settings.zv3");
+  EXPECT_EQ(beside.size(), 1U) << "the run's file beside";
+  for (const std::string& name : beside) {
+    EXPECT_TRUE(IsNameBesideTheSettings(name)) << name;
+    EXPECT_EQ(LabAttributes(folder.Path() / name), DWORD{FILE_ATTRIBUTE_HIDDEN}) << name;
+    Written(folder.Path() / name, 120);
+  }
+  EXPECT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+  for (const std::string& name : beside) EXPECT_TRUE(fs::exists(folder.Path() / name)) << name << ", held by its run";
+  TerminateProcess(run.hProcess, 1);
+  WaitForSingleObject(run.hProcess, INFINITE);
+  CloseHandle(run.hProcess);
+  CloseHandle(run.hThread);
+  CloseHandle(written);
+
+  EXPECT_TRUE(WriteHandOffFile(path.u8string(), "demo.txt"));
+  EXPECT_EQ(ReadFile(path), "demo.txt");
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left by the killed run";
+}
+
 }  // namespace

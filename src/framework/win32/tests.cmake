@@ -80,6 +80,11 @@ add_executable(windows_unit_tests windows/study_data_windows_test.cpp windows/ha
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
+# A run that the unit tests kill while it writes, beside them.
+add_executable(killed_writer windows/killed_writer.cpp)
+target_link_options(killed_writer PRIVATE -municode)
+target_link_libraries(killed_writer PRIVATE study_data study_launcher_warnings)
+add_dependencies(windows_unit_tests killed_writer)
 # The same suite on lab machines whose system code page is not the Western
 # one, each with the user's formats unlike it, as Windows keeps the two apart.
 foreach(system_locale IN ITEMS "en_US.UTF-8;pl_PL.UTF-8;1252;western_with_polish_formats"
