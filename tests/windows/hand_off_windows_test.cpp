@@ -172,6 +172,23 @@ HANDLE WINAPI RefusedInALockedFolder(LPCWSTR name, DWORD access, DWORD share, LP
   return ::CreateFileW(name, access, share, security, disposition, flags, model);
 }
 
+// A file's last write as long ago as given.
+void Written(const fs::path& path, int minutesAgo) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path.u8string();
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= static_cast<ULONGLONG>(minutesAgo) * 60 * 10000000;
+  const FILETIME then{time.LowPart, time.HighPart};
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &then)) << path.u8string();
+  CloseHandle(file);
+}
+
 // How a lab left a hand-off file, and so how it is written.
 struct Layout {
   const char* what;
@@ -179,16 +196,18 @@ struct Layout {
   DWORD attributes;    // the lab's
   bool secondName;     // a second name in another folder: written in place
   bool lockedFolder;   // a folder that takes no new file: written in place
+  bool killedRun;      // a killed run's file beside, which the write removes
   const char* after;
 };
 
 const Layout kLayouts[] = {
-    {"a new file", nullptr, 0, false, false, "pilot.txt"},
-    {"replaced whole", "earlier.txt", 0, false, false, "pilot-run-with-a-longer-name.txt"},
+    {"a new file", nullptr, 0, false, false, false, "pilot.txt"},
+    {"replaced whole", "earlier.txt", 0, false, false, false, "pilot-run-with-a-longer-name.txt"},
     {"replaced whole, hidden and system", "earlier.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false, false,
-     "pilot.txt"},
-    {"in place, with a second name", "settings-a-longer-text.txt", 0, true, false, "s.txt"},
-    {"in place, in a locked folder", "s.txt", FILE_ATTRIBUTE_HIDDEN, false, true, "settings-a-longer-text.txt"},
+     false, "pilot.txt"},
+    {"replaced whole, beside a killed run's file", "earlier.txt", 0, false, false, true, "pilot.txt"},
+    {"in place, with a second name", "settings-a-longer-text.txt", 0, true, false, false, "s.txt"},
+    {"in place, in a locked folder", "s.txt", FILE_ATTRIBUTE_HIDDEN, false, true, false, "settings-a-longer-text.txt"},
 };
 
 class LaidOut {
@@ -198,6 +217,7 @@ class LaidOut {
   fs::path Folder() const { return m_root.Path() / "settings"; }
   fs::path File() const { return Folder() / "Settings.zv3"; }
   fs::path SecondName() const { return m_root.Path() / "second names" / "Settings.zv3"; }
+  fs::path KilledRunsFile() const { return Folder() / "Settings.zv3.4242-1.tmp"; }
 
   // The folder as the lab left it, and the system's calls as the layout has them.
   void LayOut() {
@@ -214,12 +234,18 @@ class LaidOut {
       fs::create_directories(SecondName().parent_path());
       ASSERT_TRUE(CreateHardLinkW(SecondName().c_str(), File().c_str(), nullptr));
     }
+    if (m_layout.killedRun) {
+      WriteFile(KilledRunsFile(), "pilot");
+      ASSERT_TRUE(SetFileAttributesW(KilledRunsFile().c_str(), FILE_ATTRIBUTE_HIDDEN));
+      Written(KilledRunsFile(), 120);
+    }
     if (m_layout.lockedFolder) windowsCalls.CreateFileW = RefusedInALockedFolder;
   }
 
   // True only with the new text; otherwise the old text or the new, never a
   // part of either. Either way the file keeps the lab's attributes and its
-  // second name, and nothing is left beside it.
+  // second name, and nothing is left beside it but a killed run's file, whole,
+  // where the call that failed was one of those removing it.
   void ExpectPromisesKept(bool written, const std::string& what) const {
     const bool there = fs::exists(File());
     const std::string now = there ? ReadFile(File()) : "(none)";
@@ -235,7 +261,9 @@ class LaidOut {
     if (m_layout.secondName) {
       EXPECT_TRUE(fs::equivalent(File(), SecondName())) << what << ": the second name is lost";
     }
-    const std::set<std::string> expected = there ? std::set<std::string>{"Settings.zv3"} : std::set<std::string>{};
+    std::set<std::string> expected = there ? std::set<std::string>{"Settings.zv3"} : std::set<std::string>{};
+    if (m_layout.killedRun && fs::exists(KilledRunsFile()) && ReadFile(KilledRunsFile()) == "pilot")
+      expected.insert(KilledRunsFile().filename().u8string());
     EXPECT_EQ(FilesIn(Folder()), expected) << what << ": left beside it";
   }
 
@@ -254,6 +282,7 @@ TEST(WindowsHandOffCalls, EachFailingCallOfAWriteKeepsThePromises) {
     CountEveryCall();
     const std::vector<const char*> calls = CallsOf(write);
     study.ExpectPromisesKept(true, std::string(layout.what) + ", nothing failing");
+    EXPECT_FALSE(fs::exists(study.KilledRunsFile())) << layout.what << ", nothing failing";
     ASSERT_GE(calls.size(), 5U) << layout.what;
     for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
       for (const NamedError& error : kErrors) {
@@ -535,23 +564,6 @@ TEST_P(WindowsReplaceFile, FailingPartWayKeepsThePromises) {
 
 INSTANTIATE_TEST_SUITE_P(Documented, WindowsReplaceFile, ::testing::ValuesIn(kPartWay),
                          [](const ::testing::TestParamInfo<PartWay>& state) { return std::string(state.param.name); });
-
-// A file's last write as long ago as given.
-void Written(const fs::path& path, int minutesAgo) {
-  const HANDLE file =
-      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path.u8string();
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  ULARGE_INTEGER time{};
-  time.LowPart = now.dwLowDateTime;
-  time.HighPart = now.dwHighDateTime;
-  time.QuadPart -= static_cast<ULONGLONG>(minutesAgo) * 60 * 10000000;
-  const FILETIME then{time.LowPart, time.HighPart};
-  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &then)) << path.u8string();
-  CloseHandle(file);
-}
 
 // A run killed between making the file beside and putting it in place, or
 // between the replacement and removing the old file under the backup name,
