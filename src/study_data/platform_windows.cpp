@@ -1,16 +1,48 @@
+#include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform.h"
 #include "text/unicode.h"
+#include "windows_calls.h"
 
 namespace study_data::platform {
+
+WindowsCalls windowsCalls;
+
 namespace {
 
 bool SystemTextIsUtf8() { return GetACP() == CP_UTF8; }
+
+// A kernel handle this code opened, closed when it goes out of scope unless
+// closed or let go before.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
+  ~OwnedHandle() { Close(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+
+  void Reset(HANDLE handle) {
+    Close();
+    m_handle = handle;
+  }
+  bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return m_handle; }
+  HANDLE Release() { return std::exchange(m_handle, INVALID_HANDLE_VALUE); }
+  bool Close() {
+    const HANDLE handle = Release();
+    return handle == INVALID_HANDLE_VALUE || windowsCalls.CloseHandle(handle);
+  }
+
+ private:
+  HANDLE m_handle;
+};
 
 }  // namespace
 
@@ -20,65 +52,56 @@ const char* const kPathSeparators = "\\/";
 // The narrow file functions take the code page's bytes; the wide ones reach
 // every name the file system holds. A device's name ("NUL", "COM1") names the
 // device in every folder, and a device may never end what it gives. Links
-// are followed as the writes follow them, whoever made them.
+// are followed as the writes follow them, whoever made them. Shared as the C
+// runtime's fopen shares a file.
 FileToRead OpenForReading(const std::string& path, LinksFollowed) {
   FileToRead result;
-  result.file.reset(_wfopen(unicode::Utf16(path).c_str(), L"rb"));
-  if (!result.file) {
-    result.missing = errno == ENOENT;
+  OwnedHandle file(windowsCalls.CreateFileW(unicode::Utf16(path).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    const DWORD error = GetLastError();
+    result.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     return result;
   }
-  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(result.file.get())));
-  if (GetFileType(handle) != FILE_TYPE_DISK) result.file.reset();
+  if (windowsCalls.GetFileType(file.Get()) != FILE_TYPE_DISK) return result;
+  const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file.Get()), _O_RDONLY | _O_BINARY);
+  if (descriptor < 0) return result;
+  file.Release();
+  result.file.reset(_fdopen(descriptor, "rb"));
+  if (!result.file) _close(descriptor);
   return result;
 }
 
 namespace {
 
-// How long a reader that holds the old file open may delay its replacement:
-// a page loads the file and lets go of it within moments.
+// How long a reader that holds the old file open may delay its replacement,
+// or the removal of a file beside it: a page loads the file and lets go of it
+// within moments.
 constexpr int kReplaceAttempts = 250;
+constexpr int kRemoveAttempts = 50;
 constexpr DWORD kReplaceWaitMs = 20;
+
+// A file beside a hand-off file that no run has touched for this long was
+// left by a run that was killed; runs on other computers that share the
+// folder may be writing theirs, and their clocks may be a little off.
+constexpr ULONGLONG kAbandonedAfter = 60ULL * 60 * 10000000;  // in a file time's 100 ns
 
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
                                       FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
 
-// A kernel handle, closed when it goes out of scope unless closed before.
-class KernelHandle {
- public:
-  explicit KernelHandle(HANDLE handle = INVALID_HANDLE_VALUE) : m_handle(handle) {}
-  ~KernelHandle() { Close(); }
-  KernelHandle(const KernelHandle&) = delete;
-  KernelHandle& operator=(const KernelHandle&) = delete;
-
-  void Reset(HANDLE handle) {
-    Close();
-    m_handle = handle;
-  }
-  bool Valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return m_handle; }
-  bool Close() {
-    const HANDLE handle = m_handle;
-    m_handle = INVALID_HANDLE_VALUE;
-    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle);
-  }
-
- private:
-  HANDLE m_handle;
-};
-
 bool WriteAll(HANDLE file, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     const auto piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
     DWORD wrote = 0;
-    if (!WriteFile(file, bytes.data() + done, piece, &wrote, nullptr) || wrote == 0) return false;
+    if (!windowsCalls.WriteFile(file, bytes.data() + done, piece, &wrote, nullptr) || wrote == 0) return false;
     done += wrote;
   }
   return true;
 }
 
-bool FromStart(HANDLE file) { return SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN); }
+bool FromStart(HANDLE file) { return windowsCalls.SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN); }
 
 bool ReadAll(HANDLE file, std::string& bytes) {
   bytes.clear();
@@ -86,7 +109,7 @@ bool ReadAll(HANDLE file, std::string& bytes) {
   char piece[4096];
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file, piece, sizeof piece, &got, nullptr)) return false;
+    if (!windowsCalls.ReadFile(file, piece, sizeof piece, &got, nullptr)) return false;
     if (got == 0) return true;
     bytes.append(piece, got);
   }
@@ -94,27 +117,75 @@ bool ReadAll(HANDLE file, std::string& bytes) {
 
 // The file holds the bytes alone, and they reached the disk.
 bool Overwrite(HANDLE file, const std::string& bytes) {
-  return FromStart(file) && WriteAll(file, bytes) && SetEndOfFile(file) && FlushFileBuffers(file);
+  return FromStart(file) && WriteAll(file, bytes) && windowsCalls.SetEndOfFile(file) &&
+         windowsCalls.FlushFileBuffers(file);
 }
 
 // Someone who holds the file open, or a delete of it still pending, keeps it
-// in place for a moment. A replacement that could not be moved in leaves no
-// file by that name: the next attempt moves it there.
+// in place for a moment; so do the failures ReplaceFileW documents part way.
 bool IsBusy(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+}
+
+enum class Name { There, Gone, Unknown };
+
+Name Look(const std::wstring& path) {
+  if (windowsCalls.GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Name::There;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Name::Gone : Name::Unknown;
+}
+
+// Files beside path are named path + "." + process id + "-" + a count +
+// ".tmp": the new file before it takes the old one's place, and the old one,
+// under the backup name, until it is removed.
+std::wstring NameBeside(const std::wstring& path) {
+  static unsigned made = 0;
+  return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made) + L".tmp";
+}
+
+// A name beside that no file has: a killed run of the same process id may
+// have left one, which the call would take for a backup of its own.
+std::wstring FreeNameBeside(const std::wstring& path) {
+  std::wstring name = NameBeside(path);
+  for (int attempt = 0; attempt < 100 && Look(name) == Name::There; ++attempt) name = NameBeside(path);
+  return name;
+}
+
+bool IsNameBeside(const std::wstring& name, const std::wstring& stem) {
+  constexpr const wchar_t* kEnd = L".tmp";
+  if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
+      name.compare(name.size() - 4, 4, kEnd) != 0)
+    return false;
+  const std::wstring middle = name.substr(stem.size(), name.size() - stem.size() - 4);
+  const std::size_t dash = middle.find(L'-');
+  const auto digits = [](const std::wstring& text) {
+    return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
+  };
+  return dash != std::wstring::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
+}
+
+// A file beside, removed; where a reader holds it, once it lets go. One that
+// still cannot be removed is hidden and left to the runs after (see
+// RemoveAbandonedFilesBeside).
+void RemoveBeside(const std::wstring& path) {
+  for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
+    if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
+    if (windowsCalls.DeleteFileW(path.c_str()) || Look(path) == Name::Gone) return;
+  }
+  windowsCalls.SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
 // The archive attribute is the system's to set whenever a file changes.
 bool HasAttributes(const std::wstring& path, DWORD attributes) {
   constexpr DWORD kCompared = kSettableAttributes & ~FILE_ATTRIBUTE_ARCHIVE;
-  const DWORD now = GetFileAttributesW(path.c_str());
+  const DWORD now = windowsCalls.GetFileAttributesW(path.c_str());
   return now != INVALID_FILE_ATTRIBUTES && (now & kCompared) == (attributes & kCompared);
 }
 
 // Checked after: a file system may take the call and keep the attributes it had.
 bool GiveAttributes(const std::wstring& path, DWORD attributes) {
-  return SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) &&
+  return windowsCalls.SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) &&
          HasAttributes(path, attributes);
 }
 
@@ -124,18 +195,17 @@ bool GiveAttributes(const std::wstring& path, DWORD attributes) {
 class FileBeside {
  public:
   explicit FileBeside(const std::wstring& path) {
-    static unsigned made = 0;
-    const std::wstring stem = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-";
     for (int attempt = 0; attempt < 100 && !m_file.Valid(); ++attempt) {
-      m_path = stem + std::to_wstring(++made) + L".tmp";
-      m_file.Reset(CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+      m_path = NameBeside(path);
+      m_file.Reset(windowsCalls.CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_HIDDEN, nullptr));
       m_error = m_file.Valid() ? ERROR_SUCCESS : GetLastError();
       if (m_error != ERROR_FILE_EXISTS) break;
     }
   }
   ~FileBeside() {
     m_file.Close();
-    if (!m_moved) DeleteFileW(m_path.c_str());
+    if (!m_moved && m_error == ERROR_SUCCESS) RemoveBeside(m_path);  // only what it made
   }
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
@@ -146,30 +216,47 @@ class FileBeside {
 
   // The bytes reach the disk before the file takes another's place.
   bool Write(const std::string& bytes) {
-    return WriteAll(m_file.Get(), bytes) && FlushFileBuffers(m_file.Get()) && m_file.Close();
+    return WriteAll(m_file.Get(), bytes) && windowsCalls.FlushFileBuffers(m_file.Get()) && m_file.Close();
   }
 
   // The replaced file's attributes and security stay, and so does its
   // identity for whoever tracks it. The new file is given the attributes
   // first: Windows's call keeps the replaced file's, Wine's the new one's, so
   // the file that takes the name has them either way, and never shows the
-  // hidden attribute of the file beside.
+  // hidden attribute of the file beside. The old file goes to a backup name
+  // beside, so that wherever the call stops, each file lies under a name
+  // known here.
   bool Replace(const std::wstring& path, DWORD attributes) {
     attributes &= kSettableAttributes;
     for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
-      if (attempt > 0) Sleep(kReplaceWaitMs);
+      if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
       if (!GiveAttributes(m_path, attributes)) return false;
-      m_moved = ReplaceFileW(path.c_str(), m_path.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-      DWORD error = m_moved ? ERROR_SUCCESS : GetLastError();
-      // Gone meanwhile, or moved away by a replacement that then failed: the
-      // new file simply takes its name.
-      if (error == ERROR_FILE_NOT_FOUND) {
-        m_moved = MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        error = m_moved ? ERROR_SUCCESS : GetLastError();
+      const std::wstring backup = FreeNameBeside(path);
+      m_moved = windowsCalls.ReplaceFileW(path.c_str(), m_path.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                          nullptr, nullptr);
+      if (m_moved) {
+        RemoveBeside(backup);
+        break;
       }
-      if (!m_moved && !IsBusy(error)) return false;
+      const DWORD error = GetLastError();
+      switch (Look(path)) {
+        case Name::There:  // as it was
+          break;
+        case Name::Gone:
+          // The old file goes back, from the backup name where it lies there,
+          // and the next attempt replaces it; where it cannot, the new file
+          // takes the name.
+          if (Look(backup) == Name::There && Move(backup, path, 0)) break;
+          m_moved = Move(m_path, path, MOVEFILE_REPLACE_EXISTING);
+          if (!m_moved) return false;
+          RemoveBeside(backup);
+          continue;
+        case Name::Unknown:
+          return false;
+      }
+      if (!IsBusy(error)) return false;
       // Hidden again while it waits.
-      if (!m_moved) SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+      windowsCalls.SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
     }
     return m_moved && (HasAttributes(path, attributes) || GiveAttributes(path, attributes));
   }
@@ -177,14 +264,17 @@ class FileBeside {
   // A file that takes the place of none is a plain file, like one a plain
   // create makes.
   bool MoveTo(const std::wstring& path) {
-    m_moved = GiveAttributes(m_path, 0) &&
-              MoveFileExW(m_path.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    m_moved = GiveAttributes(m_path, 0) && Move(m_path, path, MOVEFILE_REPLACE_EXISTING);
     return m_moved;
   }
 
  private:
+  static bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+    return windowsCalls.MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH);
+  }
+
   std::wstring m_path;
-  KernelHandle m_file;
+  OwnedHandle m_file;
   DWORD m_error = ERROR_SUCCESS;
   bool m_moved = false;
 };
@@ -193,9 +283,9 @@ class FileBeside {
 // small): a write that fails part way puts it back, so the file holds the old
 // text or the new, never a part of either.
 bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
-  const KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  const OwnedHandle file(windowsCalls.CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   std::string old;
   if (!file.Valid() || !ReadAll(file.Get(), old)) return false;
   if (Overwrite(file.Get(), bytes)) return true;
@@ -210,18 +300,125 @@ bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
 // So is a file whose names cannot be counted, as writing in place loses none.
 bool MayHaveOtherNames(const std::wstring& path, DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-  const KernelHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const OwnedHandle file(windowsCalls.CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   BY_HANDLE_FILE_INFORMATION information{};
-  return !file.Valid() || !GetFileInformationByHandle(file.Get(), &information) || information.nNumberOfLinks > 1;
+  return !file.Valid() || !windowsCalls.GetFileInformationByHandle(file.Get(), &information) ||
+         information.nNumberOfLinks > 1;
+}
+
+// The account's own SIDs: the user, and the owner the system gives the
+// files this account makes (the Administrators group, for an elevated
+// administrator on some systems).
+class Account {
+ public:
+  Account() {
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    if (!windowsCalls.OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return;
+    const OwnedHandle token(opened);
+    m_user = Query(token.Get(), TokenUser);
+    m_owner = Query(token.Get(), TokenOwner);
+  }
+
+  bool Owns(PSID owner) const {
+    const auto is = [owner](const std::vector<BYTE>& sid) {
+      return !sid.empty() && EqualSid(owner, const_cast<BYTE*>(sid.data()));
+    };
+    return owner && IsValidSid(owner) && (is(m_user) || is(m_owner));
+  }
+
+ private:
+  // The SID the token holds of that class, copied; empty when it cannot be had.
+  static std::vector<BYTE> Query(HANDLE token, TOKEN_INFORMATION_CLASS what) {
+    std::vector<BYTE> information(256);
+    DWORD size = 0;
+    while (!windowsCalls.GetTokenInformation(token, what, information.data(), static_cast<DWORD>(information.size()),
+                                             &size)) {
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= information.size()) return {};
+      information.resize(size);
+    }
+    const PSID sid = what == TokenUser ? reinterpret_cast<TOKEN_USER*>(information.data())->User.Sid
+                                       : reinterpret_cast<TOKEN_OWNER*>(information.data())->Owner;
+    if (!IsValidSid(sid)) return {};
+    const auto* bytes = static_cast<const BYTE*>(sid);
+    return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
+  }
+
+  std::vector<BYTE> m_user;
+  std::vector<BYTE> m_owner;
+};
+
+// Whether the account may take the file for one it left. A file system that
+// keeps no owners (FAT) has none to compare: there every account may remove
+// every file, and a file beside that no run holds, an hour after its last
+// write, is no run's work.
+bool LeftByThisAccount(HANDLE file, const Account& account) {
+  DWORD flags = 0;
+  if (!windowsCalls.GetVolumeInformationByHandleW(file, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return false;
+  if (!(flags & FILE_PERSISTENT_ACLS)) return true;
+  std::vector<BYTE> descriptor(256);
+  DWORD size = 0;
+  while (!windowsCalls.GetKernelObjectSecurity(file, OWNER_SECURITY_INFORMATION, descriptor.data(),
+                                               static_cast<DWORD>(descriptor.size()), &size)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size <= descriptor.size()) return false;
+    descriptor.resize(size);
+  }
+  PSID owner = nullptr;
+  BOOL defaulted = FALSE;
+  return GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) && account.Owns(owner);
+}
+
+bool LongAgo(const FILETIME& written) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto value = [](const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; };
+  return value(now) > value(written) && value(now) - value(written) > kAbandonedAfter;
+}
+
+// Opened without sharing, the file opens only when no one holds it, and no
+// one can open it until it is gone; its name goes when the handle closes.
+void RemoveIfAbandoned(const std::wstring& path, const Account& account) {
+  const OwnedHandle file(windowsCalls.CreateFileW(path.c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0,
+                                                  nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!file.Valid() || !windowsCalls.GetFileInformationByHandle(file.Get(), &information)) return;
+  constexpr DWORD kNoFileOfItsOwn = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  if ((information.dwFileAttributes & kNoFileOfItsOwn) || information.nNumberOfLinks != 1 ||
+      !LongAgo(information.ftLastWriteTime) || !LeftByThisAccount(file.Get(), account))
+    return;
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  windowsCalls.SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// A run killed between making the file beside and putting it in place, or
+// between the replacement and removing the old file under its backup name,
+// leaves that file behind; the next run that writes the file removes those
+// of its own account that no run can still be writing. Nothing here may stop
+// the run, so failures are passed over.
+void RemoveAbandonedFilesBeside(const std::wstring& path) {
+  const std::size_t cut = path.find_last_of(L"\\/");
+  const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
+  const std::wstring stem = path.substr(folder.size()) + L".";
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = windowsCalls.FindFirstFileW((path + L".*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::optional<Account> account;
+  do {
+    // The time a folder listing shows spares a run's new file even the open.
+    if (!IsNameBeside(found.cFileName, stem) || !LongAgo(found.ftLastWriteTime)) continue;
+    if (!account) account.emplace();
+    RemoveIfAbandoned(folder + found.cFileName, *account);
+  } while (windowsCalls.FindNextFileW(search, &found));
+  windowsCalls.FindClose(search);
 }
 
 }  // namespace
 
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::wstring target = unicode::Utf16(path);
-  const DWORD attributes = GetFileAttributesW(target.c_str());
+  RemoveAbandonedFilesBeside(target);
+  const DWORD attributes = windowsCalls.GetFileAttributesW(target.c_str());
   const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && missing != ERROR_FILE_NOT_FOUND) return false;

@@ -165,12 +165,11 @@ NEW_SCRIPT=$'\xEF\xBB\xBF''var studyRun = {"settings": "demo.txt", "subject": "S
 
 # The hand-off files after a command-line run of demo.txt in which a call
 # failed (what names it): with status 0, every value new and the page handed
-# on; with status 1, each file old or new, never a part of either, or its old
-# text where the command given finds it moved away (given that text);
+# on; with status 1, each file old or new, never a part of either;
 # Subject.zv3 untouched; and each file one with its name in
 # "$WORK/second names", where it has one there.
-expect_old_or_new_hand_offs() {  # what, [command that finds an old text moved away]
-  local what=$1 moved_away=${2:-false} file
+expect_old_or_new_hand_offs() {  # what
+  local what=$1 file
   case $RUN_STATUS in
     0)
       expect_eq "$what: Settings.zv3 after status 0" demo.txt "$(hand_off Settings.zv3)"
@@ -178,9 +177,9 @@ expect_old_or_new_hand_offs() {  # what, [command that finds an old text moved a
       expect_eq "$what: opened" "$(page_url intro.htm)" "$(recorded_url)"
       ;;
     1)
-      [[ "$(hand_off Settings.zv3)" == @(earlier.txt|demo.txt) ]] || "$moved_away" earlier.txt ||
+      [[ "$(hand_off Settings.zv3)" == @(earlier.txt|demo.txt) ]] ||
         fail "$what: Settings.zv3 holds [$(hand_off Settings.zv3)]"
-      [[ "$(hand_off StudyRun.js; printf x)" == @("$OLD_SCRIPT"x|"$NEW_SCRIPT"x) ]] || "$moved_away" "$OLD_SCRIPT" ||
+      [[ "$(hand_off StudyRun.js; printf x)" == @("$OLD_SCRIPT"x|"$NEW_SCRIPT"x) ]] ||
         fail "$what: StudyRun.js holds [$(hand_off StudyRun.js)]"
       ;;
     *) fail "$what: exit status $RUN_STATUS" ;;

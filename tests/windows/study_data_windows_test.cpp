@@ -262,11 +262,13 @@ TEST(WindowsFiles, AWriteInPlaceThatFailsPartWayLeavesTheOldText) {
 // files it is hidden, as a dot name hides it on Linux. A long text keeps it
 // in sight long enough to be looked at. Only once it holds the whole text
 // does it take the attributes of the file it replaces, for the instant of the
-// replacement.
+// replacement. In that instant the old file lies beside it under its backup
+// name, with its own attributes and its own size: it is not being written.
 TEST(WindowsFiles, TheFileBesideAHandOffFileIsHidden) {
   TempFolder folder;
   const fs::path path = folder.Path() / "StudyRun.js";
-  WriteFile(path, "var studyRun = {};");
+  const std::string old = "var studyRun = {};";
+  WriteFile(path, old);
   const std::string text(64 << 20, 'a');
   std::atomic<bool> writing{true};
   std::thread writer([&] {
@@ -284,7 +286,7 @@ TEST(WindowsFiles, TheFileBesideAHandOffFileIsHidden) {
       // instant; Windows makes it with them. A killed run's file has bytes.
       if (!GetFileAttributesExW(entry.path().c_str(), GetFileExInfoStandard, &data)) continue;
       const ULONGLONG size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-      if (size == 0) continue;
+      if (size == 0 || size == old.size()) continue;
       seen.insert(entry.path().filename().wstring());
       if (size < text.size() && !(data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) ++shown;
     }

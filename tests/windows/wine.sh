@@ -7,8 +7,6 @@
 #   without a program, only makes the prefix
 # WINE_SYSTEM_LOCALE and WINE_USER_LOCALE (Unix locale names) set the system
 # code page and the user's formats apart, as a lab machine may have them.
-# WINE_LOADER_TRACER names a program that runs the loader, given it and its
-# arguments, as strace does: the program's Unix process runs under it.
 set -euo pipefail
 
 arch=$1 prefix=$2
@@ -58,4 +56,4 @@ regedit() { "$loader" reg add "$@" /f >/dev/null 2>&1 9>&-; }
 ) 9>"$prefix.lock"
 
 [ $# -gt 0 ] || exit 0
-exec ${WINE_LOADER_TRACER:+"$WINE_LOADER_TRACER"} "$loader" "$@"
+exec "$loader" "$@"

@@ -74,13 +74,19 @@ include(GoogleTest)
 # Listing may start the Wine server, which takes seconds under emulation.
 set(wine_discovery_timeout 60)
 
-# What only Windows has: backslashes, ".\", the code page, text from Windows editors.
-add_executable(windows_unit_tests windows/study_data_windows_test.cpp)
+# What only Windows has: backslashes, ".\", the code page, text from Windows editors,
+# and the hand-off files' calls, failed through the table they go through.
+add_executable(windows_unit_tests windows/study_data_windows_test.cpp windows/hand_off_windows_test.cpp)
 # The open command's text, which only this backend makes.
 target_sources(windows_unit_tests PRIVATE windows/open_command_test.cpp ${PROJECT_SOURCE_DIR}/src/framework/win32/open_command.cpp)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
 gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
+# A run that the unit tests kill while it writes, beside them.
+add_executable(killed_writer windows/killed_writer.cpp)
+target_link_options(killed_writer PRIVATE -municode)
+target_link_libraries(killed_writer PRIVATE study_data study_launcher_warnings)
+add_dependencies(windows_unit_tests killed_writer)
 # The same suite on lab machines whose system code page is not the Western
 # one, each with the user's formats unlike it, as Windows keeps the two apart.
 foreach(system_locale IN ITEMS "en_US.UTF-8;pl_PL.UTF-8;1252;western_with_polish_formats"
@@ -122,10 +128,3 @@ add_e2e_scenarios(PREFIX ${WINE_ARCH}.e2e DRIVER windows/e2e/scenarios.sh
               "ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>"
               "WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh" "WINE_ARCH=${WINE_ARCH}" "WINE_PREFIX=${WINE_PREFIX}"
   PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)
-# Each call the program or the Wine server makes on the data folder, failed
-# in a run of its own, on a display and in a Wine prefix of the scenario's
-# own: the longest tests, started first, beside the others.
-foreach(side IN ITEMS program wine_server)
-  set_tests_properties(${WINE_ARCH}.e2e.every_failing_call_of_the_${side}_keeps_the_promises PROPERTIES
-    TIMEOUT 600 RESOURCE_LOCK "" COST 10000)
-endforeach()

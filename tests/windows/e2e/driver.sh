@@ -58,109 +58,14 @@ windows_page_url() {
     "$(windows_path "$PROGRAM_DIR/ZVData/$1")"
 }
 
-# The scenario's own copy of the tests' prefix, as Wine writes into the
-# registry files in place; its Wine server ends with the scenario.
-copy_the_prefix() {
+# A prefix of the scenario's own, for what a lab machine may have otherwise
+# (its registry, its shares): a copy of the tests' prefix, as Wine writes into
+# the registry files in place. Its Wine server ends with the scenario.
+use_own_prefix() {
   cp -a "$WINE_PREFIX" "$WORK/prefix"
   WINE_PREFIX=$WORK/prefix
   at_cleanup env WINEPREFIX="$WINE_PREFIX" /usr/lib/wine/wineserver -k
-}
-
-# A prefix of the scenario's own, for what a lab machine may have otherwise
-# (its registry, its shares), its server started.
-use_own_prefix() {
-  copy_the_prefix
   start_wine_server
-}
-
-# A display of the scenario's own until it ends, for a scenario that holds
-# no other's.
-own_display() {
-  Xvfb -displayfd 8 -screen 0 1280x1024x24 -nolisten tcp 8>"$WORK/display" 2>"$WORK/xvfb" &
-  HELPERS+=("$!")
-  wait_until 10 test -s "$WORK/display" || fail "no display of its own: $(cat "$WORK/xvfb")"
-  export DISPLAY=":$(head -n 1 "$WORK/display")"
-}
-
-# A prefix of the scenario's own whose Wine server stays up until the
-# scenario ends (-p), so that strace can follow that one process from run to
-# run; its pid in WINE_SERVER_PID. Skips the scenario where this account may
-# not trace it. Needs the study made.
-own_traceable_wine_server() {
-  copy_the_prefix
-  WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -p
-  # Wine waits two seconds for a window manager to let a closed box go, and
-  # Xvfb has none: its windows are its own to place, so a run ends at once.
-  # This starts the server's services too, before any run.
-  wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  local pid
-  WINE_SERVER_PID=
-  for pid in $(grep -lsxzF "WINEPREFIX=$WINE_PREFIX" /proc/[0-9]*/environ | cut -d/ -f3); do
-    [[ "$(cat "/proc/$pid/comm" 2>/dev/null)" != wineserver* ]] || WINE_SERVER_PID=$pid
-  done
-  [ -n "$WINE_SERVER_PID" ] || fail "no Wine server for $WINE_PREFIX"
-  # The desktop's process stays up between the runs, as on Windows, rather
-  # than start with each run and linger after it: a command interpreter that
-  # never gets a line keeps it, once a run outside the scenario's started it.
-  mkfifo "$WORK/no-lines"
-  exec 7<>"$WORK/no-lines"
-  wine_run cmd.exe /k <&7 >/dev/null 2>&1 &
-  HELPERS+=("$!")
-  (cd "$WORK" && wine_run "$PROGRAM_DIR/$LAUNCHER_FILE" demo.txt >/dev/null 2>&1)
-  recorded_url >/dev/null
-  rm "$RECORDED"
-  if ! trace_wine_server -e trace=none -o /dev/null; then
-    echo "skipped: this account may not trace the Wine server: $(cat "$WORK/server-tracer")"
-    exit 77
-  fi
-  untrace_wine_server
-}
-
-# strace on the Wine server, with these options, until untrace_wine_server;
-# false when it could not follow it. Now and then a tracer never gets as far
-# as following it: another then does.
-trace_wine_server() {  # strace options...
-  local attempt
-  for attempt in 1 2 3; do
-    strace -y -p "$WINE_SERVER_PID" "$@" 2>"$WORK/server-tracer" &
-    WINE_SERVER_TRACER=$!
-    wait_until 5 server_traced_or_tracer_gone && grep -q attached "$WORK/server-tracer" && return 0
-    {
-      echo "attempt $attempt, the server's $(grep -E '^(State|TracerPid)' "/proc/$WINE_SERVER_PID/status" | paste -sd ' ')"
-      echo "the tracer's $(grep -E '^State' "/proc/$WINE_SERVER_TRACER/status" 2>/dev/null)"
-    } >>"$WORK/server-tracer-failures"
-    kill -KILL "$WINE_SERVER_TRACER" 2>/dev/null
-    wait "$WINE_SERVER_TRACER" 2>/dev/null || true
-  done
-  cat "$WORK/server-tracer-failures" >>"$WORK/server-tracer"
-  return 1
-}
-server_traced_or_tracer_gone() { grep -q attached "$WORK/server-tracer" || ! kill -0 "$WINE_SERVER_TRACER" 2>/dev/null; }
-untrace_wine_server() {
-  kill -INT "$WINE_SERVER_TRACER"
-  wait "$WINE_SERVER_TRACER" || true
-}
-
-# Those of the files that Windows programs see as hidden: Wine keeps the
-# attribute in an extended attribute of the Unix file.
-hidden_files() {  # file...
-  /usr/bin/python3 -c '
-import os, sys
-for name in sys.argv[1:]:
-    try:
-        value = os.getxattr(name, "user.DOSATTRIB")
-    except OSError:
-        continue
-    if int(value.split(b"\0")[0], 16) & 0x2:
-        print(name)' "$@"
-}
-
-# A program for WINE_LOADER_TRACER that runs the launcher's Unix process
-# under strace with these options; prints its path.
-strace_program() {  # strace option...
-  { echo '#!/usr/bin/env bash'; printf 'exec strace'; printf ' %q' "$@"; echo ' "$@"'; } >"$WORK/under-strace"
-  chmod +x "$WORK/under-strace"
-  echo "$WORK/under-strace"
 }
 
 # A registry command that starts the recorder, a Unix program, with the

@@ -1,0 +1,711 @@
+// The Windows hand-off file code held to its promises where the system fails
+// it: each call it makes fails in turn, as Windows fails it on a full disk, a
+// lost share or a file someone holds; ReplaceFileW leaves each state Windows
+// documents for it; and what killed runs left beside a file goes. The calls
+// fail through the table they go through (study_data/windows_calls.h), which
+// works the same under Wine and on Windows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/launcher_app.h"
+#include "framework/scripted/scripted_backend.h"
+#include "resource.h"
+#include "study_data/study_data.h"
+#include "test_support.h"
+
+// After the framework's names, which the system headers also define as macros.
+#include "study_data/windows_calls.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using study_data::WriteHandOffFile;
+using study_data::platform::windowsCalls;
+using study_data::platform::WindowsCalls;
+using test_support::ReadFile;
+using test_support::TempFolder;
+using test_support::WriteFile;
+
+// The table as the test found it, put back however the test ends.
+class CallsReplaced {
+ public:
+  CallsReplaced() : m_saved(windowsCalls) {}
+  ~CallsReplaced() { windowsCalls = m_saved; }
+  CallsReplaced(const CallsReplaced&) = delete;
+  CallsReplaced& operator=(const CallsReplaced&) = delete;
+
+ private:
+  WindowsCalls m_saved;
+};
+
+void WINAPI NoWait(DWORD) {}
+
+struct NamedError {
+  const char* name;
+  DWORD error;
+};
+
+// What Windows says when a file call fails on a full disk, on a file the
+// account may not change or a reader holds without sharing, and on a share
+// whose server went away.
+const NamedError kErrors[] = {
+    {"ERROR_DISK_FULL", ERROR_DISK_FULL},
+    {"ERROR_ACCESS_DENIED", ERROR_ACCESS_DENIED},
+    {"ERROR_SHARING_VIOLATION", ERROR_SHARING_VIOLATION},
+    {"ERROR_NETNAME_DELETED", ERROR_NETNAME_DELETED},
+};
+
+// Every call counted as it is made, and the one whose turn it is failed as
+// the system fails a call: it does nothing, and the last error says why.
+struct Injection {
+  WindowsCalls below;  // what a call does when it does not fail
+  int made = 0;
+  int failing = 0;  // none when 0
+  DWORD error = ERROR_SUCCESS;
+  std::vector<const char*> calls;  // their names, in order
+} injection;
+
+template <auto kCall>
+struct Counted;
+
+template <typename Result, typename... Arguments, Result (WINAPI* WindowsCalls::*kCall)(Arguments...)>
+struct Counted<kCall> {
+  static inline const char* name = nullptr;
+  static inline Result failed{};  // what the call returns when it fails
+  static inline bool doneAnyway = false;
+
+  static Result WINAPI Call(Arguments... arguments) {
+    injection.calls.push_back(name);
+    if (++injection.made != injection.failing) return (injection.below.*kCall)(arguments...);
+    if (doneAnyway) (injection.below.*kCall)(arguments...);
+    SetLastError(injection.error);
+    return failed;
+  }
+};
+
+// A handle is gone whatever closing it returns: a close that fails reports
+// what went wrong before it.
+enum class Fails { DoingNothing, DoingItAnyway };
+
+template <auto kCall, typename Result>
+void Count(const char* name, Result failed, Fails how = Fails::DoingNothing) {
+  Counted<kCall>::name = name;
+  Counted<kCall>::failed = failed;
+  Counted<kCall>::doneAnyway = how == Fails::DoingItAnyway;
+  windowsCalls.*kCall = &Counted<kCall>::Call;
+}
+
+// From here on, every call of the table is counted, doing what the table
+// did so far unless it is the one to fail. Waiting is not: it cannot fail.
+void CountEveryCall() {
+  injection.below = windowsCalls;
+  injection.made = 0;
+  injection.calls.clear();
+#define COUNT(call, ...) Count<&WindowsCalls::call>(#call, __VA_ARGS__)
+  COUNT(CreateFileW, INVALID_HANDLE_VALUE);
+  COUNT(CloseHandle, FALSE, Fails::DoingItAnyway);
+  COUNT(GetFileType, static_cast<DWORD>(FILE_TYPE_UNKNOWN));
+  COUNT(ReadFile, FALSE);
+  COUNT(WriteFile, FALSE);
+  COUNT(FlushFileBuffers, FALSE);
+  COUNT(SetFilePointerEx, FALSE);
+  COUNT(SetEndOfFile, FALSE);
+  COUNT(GetFileAttributesW, INVALID_FILE_ATTRIBUTES);
+  COUNT(SetFileAttributesW, FALSE);
+  COUNT(GetFileInformationByHandle, FALSE);
+  COUNT(ReplaceFileW, FALSE);
+  COUNT(MoveFileExW, FALSE);
+  COUNT(DeleteFileW, FALSE);
+  COUNT(FindFirstFileW, INVALID_HANDLE_VALUE);
+  COUNT(FindNextFileW, FALSE);
+  COUNT(FindClose, FALSE, Fails::DoingItAnyway);
+  COUNT(GetVolumeInformationByHandleW, FALSE);
+  COUNT(GetKernelObjectSecurity, FALSE);
+  COUNT(OpenProcessToken, FALSE);
+  COUNT(GetTokenInformation, FALSE);
+  COUNT(SetFileInformationByHandle, FALSE);
+#undef COUNT
+  windowsCalls.Sleep = NoWait;
+}
+
+// The calls of a run that fails none, so that each can be failed in a run of
+// its own: the same calls come in the same order up to the one that fails.
+template <typename Run>
+std::vector<const char*> CallsOf(Run run) {
+  injection.failing = 0;
+  run();
+  return injection.calls;
+}
+
+std::string Failed(const std::vector<const char*>& calls, int number, const NamedError& error) {
+  return std::string(calls[static_cast<std::size_t>(number) - 1]) + " (call " + std::to_string(number) + " of " +
+         std::to_string(calls.size()) + ") failing with " + error.name;
+}
+
+// The lab's own attributes, which a hand-off file keeps.
+DWORD LabAttributes(const fs::path& path) {
+  return GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().u8string());
+  return names;
+}
+
+// A lab that locks the folder, leaving its files writable: Windows refuses
+// a new file there. Wine keeps no Windows permissions, so the table refuses
+// it, as Windows does, whatever the file system.
+HANDLE WINAPI RefusedInALockedFolder(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                     DWORD disposition, DWORD flags, HANDLE model) {
+  if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileW(name, access, share, security, disposition, flags, model);
+}
+
+// A file's last write as long ago as given.
+void Written(const fs::path& path, int minutesAgo) {
+  const HANDLE file =
+      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path.u8string();
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= static_cast<ULONGLONG>(minutesAgo) * 60 * 10000000;
+  const FILETIME then{time.LowPart, time.HighPart};
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &then)) << path.u8string();
+  CloseHandle(file);
+}
+
+// How a lab left a hand-off file, and so how it is written.
+struct Layout {
+  const char* what;
+  const char* before;  // none: no file yet
+  DWORD attributes;    // the lab's
+  bool secondName;     // a second name in another folder: written in place
+  bool lockedFolder;   // a folder that takes no new file: written in place
+  bool killedRun;      // a killed run's file beside, which the write removes
+  const char* after;
+};
+
+const Layout kLayouts[] = {
+    {"a new file", nullptr, 0, false, false, false, "pilot.txt"},
+    {"replaced whole", "earlier.txt", 0, false, false, false, "pilot-run-with-a-longer-name.txt"},
+    {"replaced whole, hidden and system", "earlier.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false, false,
+     false, "pilot.txt"},
+    {"replaced whole, beside a killed run's file", "earlier.txt", 0, false, false, true, "pilot.txt"},
+    {"in place, with a second name", "settings-a-longer-text.txt", 0, true, false, false, "s.txt"},
+    {"in place, in a locked folder", "s.txt", FILE_ATTRIBUTE_HIDDEN, false, true, false, "settings-a-longer-text.txt"},
+};
+
+class LaidOut {
+ public:
+  explicit LaidOut(const Layout& layout) : m_layout(layout) {}
+
+  fs::path Folder() const { return m_root.Path() / "settings"; }
+  fs::path File() const { return Folder() / "Settings.zv3"; }
+  fs::path SecondName() const { return m_root.Path() / "second names" / "Settings.zv3"; }
+  fs::path KilledRunsFile() const { return Folder() / "Settings.zv3.4242-1.tmp"; }
+
+  // The folder as the lab left it, and the system's calls as the layout has them.
+  void LayOut() {
+    fs::remove_all(Folder());
+    fs::remove_all(SecondName().parent_path());
+    fs::create_directories(Folder());
+    windowsCalls = WindowsCalls{};
+    if (m_layout.before) {
+      WriteFile(File(), m_layout.before);
+      ASSERT_TRUE(
+          SetFileAttributesW(File().c_str(), m_layout.attributes ? m_layout.attributes : FILE_ATTRIBUTE_NORMAL));
+    }
+    if (m_layout.secondName) {
+      fs::create_directories(SecondName().parent_path());
+      ASSERT_TRUE(CreateHardLinkW(SecondName().c_str(), File().c_str(), nullptr));
+    }
+    if (m_layout.killedRun) {
+      WriteFile(KilledRunsFile(), "pilot");
+      ASSERT_TRUE(SetFileAttributesW(KilledRunsFile().c_str(), FILE_ATTRIBUTE_HIDDEN));
+      Written(KilledRunsFile(), 120);
+    }
+    if (m_layout.lockedFolder) windowsCalls.CreateFileW = RefusedInALockedFolder;
+  }
+
+  // True only with the new text; otherwise the old text or the new, never a
+  // part of either. Either way the file keeps the lab's attributes and its
+  // second name, and nothing is left beside it but a killed run's file, whole,
+  // where the call that failed was one of those removing it.
+  void ExpectPromisesKept(bool written, const std::string& what) const {
+    const bool there = fs::exists(File());
+    const std::string now = there ? ReadFile(File()) : "(none)";
+    if (written) {
+      EXPECT_EQ(now, m_layout.after) << what;
+    } else {
+      EXPECT_TRUE(now == (m_layout.before ? m_layout.before : "(none)") || now == m_layout.after)
+          << what << ": the file holds [" << now << "]";
+    }
+    if (there) {
+      EXPECT_EQ(LabAttributes(File()), m_layout.attributes) << what;
+    }
+    if (m_layout.secondName) {
+      EXPECT_TRUE(fs::equivalent(File(), SecondName())) << what << ": the second name is lost";
+    }
+    std::set<std::string> expected = there ? std::set<std::string>{"Settings.zv3"} : std::set<std::string>{};
+    if (m_layout.killedRun && fs::exists(KilledRunsFile()) && ReadFile(KilledRunsFile()) == "pilot")
+      expected.insert(KilledRunsFile().filename().u8string());
+    EXPECT_EQ(FilesIn(Folder()), expected) << what << ": left beside it";
+  }
+
+ private:
+  const Layout& m_layout;
+  TempFolder m_root;
+};
+
+// Each call of a write fails in turn, with each error, in a write of its own.
+TEST(WindowsHandOffCalls, EachFailingCallOfAWriteKeepsThePromises) {
+  const CallsReplaced restored;
+  for (const Layout& layout : kLayouts) {
+    LaidOut study(layout);
+    const auto write = [&] { return WriteHandOffFile(study.File().u8string(), layout.after); };
+    study.LayOut();
+    CountEveryCall();
+    const std::vector<const char*> calls = CallsOf(write);
+    study.ExpectPromisesKept(true, std::string(layout.what) + ", nothing failing");
+    EXPECT_FALSE(fs::exists(study.KilledRunsFile())) << layout.what << ", nothing failing";
+    ASSERT_GE(calls.size(), 5U) << layout.what;
+    for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
+      for (const NamedError& error : kErrors) {
+        study.LayOut();
+        CountEveryCall();
+        injection.failing = number;
+        injection.error = error.error;
+        const bool written = write();
+        study.ExpectPromisesKept(written, std::string(layout.what) + ", " + Failed(calls, number, error));
+      }
+    }
+  }
+}
+
+// A study on a lab machine with an earlier run's three hand-off files, run
+// from the command line or through the chooser and the dialog, as a lab has
+// it: plain files, each with a second name, or in a locked folder.
+class WindowsRunWithAFailingCall : public ::testing::Test {
+ protected:
+  struct Mode {
+    const char* what;
+    bool interactive;
+    std::set<std::string> captions;  // the boxes such a run may show
+    const char* subject;             // what Subject.zv3 holds after it
+  };
+  struct HandOff {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+
+  std::string ProgramFolder() const { return m_root.Slashed() + "lab study\\"; }
+  fs::path SettingsFolder() const { return fs::path(ProgramFolder()) / "ZVData" / "settings"; }
+  fs::path SecondNames() const { return m_root.Path() / "second names"; }
+
+  static std::string Script(const std::string& settings, const std::string& subject) {
+    return "\xEF\xBB\xBFvar studyRun = {\"settings\": \"" + settings + "\", \"subject\": \"" + subject + "\"};\n";
+  }
+  static std::vector<HandOff> HandOffs(const Mode& mode) {
+    return {{"Settings.zv3", "earlier.txt", "demo.txt"},
+            {"Subject.zv3", "S-earlier", mode.subject},
+            {"StudyRun.js", Script("earlier.txt", "S-earlier"), Script("demo.txt", mode.subject)}};
+  }
+
+  void LayOut(const Mode& mode, bool secondNames, bool lockedFolder) {
+    fs::remove_all(SettingsFolder());
+    fs::remove_all(SecondNames());
+    WriteFile(SettingsFolder() / "demo.txt", "title,Demo\r\nstart page,intro.htm\r\n");
+    for (const HandOff& file : HandOffs(mode)) {
+      WriteFile(SettingsFolder() / file.name, file.before);
+      if (!secondNames) continue;
+      fs::create_directories(SecondNames());
+      ASSERT_TRUE(
+          CreateHardLinkW((SecondNames() / file.name).c_str(), (SettingsFolder() / file.name).c_str(), nullptr));
+    }
+    windowsCalls = WindowsCalls{};
+    if (lockedFolder) windowsCalls.CreateFileW = RefusedInALockedFolder;
+  }
+
+  fw::scripted::Session& Run(const Mode& mode) {
+    fw::scripted::CurrentSession() = fw::scripted::Session{};
+    std::vector<std::string> arguments = {ProgramFolder() + "study-launcher.exe"};
+    if (mode.interactive) {
+      fw::scripted::CurrentSession().chooserAnswers.push_back(
+          {fw::Outcome::Okay, (SettingsFolder() / "demo.txt").u8string()});
+      fw::scripted::CurrentSession().dialogUser = [](fw::scripted::ScriptedDialog& dialog) {
+        dialog.Type(IDC_SUBJECT_ID, "S-new");
+        dialog.Press(IDOK);
+      };
+    } else {
+      arguments.push_back("demo.txt");
+    }
+    CLauncherApp app;
+    m_exitStatus = RunApp(app, arguments);
+    return fw::scripted::CurrentSession();
+  }
+
+  // Status 0 only with every value new and the page handed on; otherwise one
+  // box and status 1. Either way each hand-off file holds its old text or its
+  // new one, as plain as the lab left it and with its second name, and
+  // nothing else lies in the folder.
+  void ExpectPromisesKept(const Mode& mode, const fw::scripted::Session& run, bool secondNames,
+                          const std::string& what) {
+    const std::vector<HandOff> files = HandOffs(mode);
+    if (m_exitStatus == 0) {
+      EXPECT_TRUE(run.messageBoxes.empty()) << what;
+      EXPECT_EQ(run.shellOpens.size(), 1U) << what;
+      for (const HandOff& file : files) EXPECT_EQ(ReadFile(SettingsFolder() / file.name), file.after) << what;
+    } else {
+      EXPECT_EQ(m_exitStatus, 1) << what;
+      ASSERT_EQ(run.messageBoxes.size(), 1U) << what;
+      EXPECT_EQ(mode.captions.count(run.messageBoxes[0].caption), 1U)
+          << what << ": the box [" << run.messageBoxes[0].caption << "]";
+      EXPECT_TRUE(run.shellOpens.empty()) << what;
+      for (const HandOff& file : files) {
+        const std::string now = ReadFile(SettingsFolder() / file.name);
+        EXPECT_TRUE(now == file.before || now == file.after) << what << ": " << file.name << " holds [" << now << "]";
+      }
+    }
+    for (const HandOff& file : files) {
+      EXPECT_EQ(LabAttributes(SettingsFolder() / file.name), 0U) << what << ": " << file.name;
+      if (secondNames) {
+        EXPECT_TRUE(fs::equivalent(SettingsFolder() / file.name, SecondNames() / file.name))
+            << what << ": " << file.name << " lost its second name";
+      }
+    }
+    EXPECT_EQ(FilesIn(SettingsFolder()),
+              (std::set<std::string>{"Settings.zv3", "StudyRun.js", "Subject.zv3", "demo.txt"}))
+        << what << ": left in the settings folder";
+  }
+
+  TempFolder m_root;
+  int m_exitStatus = -1;
+};
+
+// Each call of a run fails in turn, in a run of its own. A write holds its
+// promises under each error Windows gives, in each layout (above); here two
+// errors take a run each way a failure can: one that ends the write, and one
+// that may pass (a reader holding a file a moment, a folder that takes no new
+// file). The command line, which writes two files and reads a third, runs in
+// each layout; the chooser and the dialog, which write three, with plain files.
+TEST_F(WindowsRunWithAFailingCall, KeepsThePromises) {
+  const NamedError errors[] = {kErrors[0], kErrors[1]};
+  const CallsReplaced restored;
+  const Mode commandLine = {
+      "command line",
+      false,
+      {"Error", "Couldn't open StudyRun.js for writing: ", "Couldn't open settings file for reading: "},
+      "S-earlier"};
+  const Mode interactive = {"chooser and dialog",
+                            true,
+                            {"Could not open Settings.zv3", "Couldn't open subject file for writing: ",
+                             "Couldn't open StudyRun.js for writing: ", "Couldn't open settings file for reading: "},
+                            "S-new"};
+  struct RunLayout {
+    const Mode& mode;
+    const char* what;
+    bool secondNames;
+    bool lockedFolder;
+  };
+  const RunLayout layouts[] = {{commandLine, "plain files", false, false},
+                               {commandLine, "second names", true, false},
+                               {commandLine, "a locked folder", false, true},
+                               {interactive, "plain files", false, false}};
+  for (const RunLayout& layout : layouts) {
+    const Mode& mode = layout.mode;
+    const std::string what = std::string(mode.what) + ", " + layout.what;
+    LayOut(mode, layout.secondNames, layout.lockedFolder);
+    CountEveryCall();
+    const std::vector<const char*> calls = CallsOf([&] { Run(mode); });
+    ASSERT_EQ(m_exitStatus, 0) << what << ", nothing failing";
+    ExpectPromisesKept(mode, fw::scripted::CurrentSession(), layout.secondNames, what + ", nothing failing");
+    for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
+      for (const NamedError& error : errors) {
+        LayOut(mode, layout.secondNames, layout.lockedFolder);
+        CountEveryCall();
+        injection.failing = number;
+        injection.error = error.error;
+        const fw::scripted::Session& run = Run(mode);
+        ExpectPromisesKept(mode, run, layout.secondNames, what + ", " + Failed(calls, number, error));
+      }
+    }
+  }
+}
+
+// Whether a name is one of those the file code gives the files it makes
+// beside Settings.zv3: its name, the process, a count.
+bool IsNameBesideTheSettings(const fs::path& name) {
+  static const std::regex kBeside(R"(Settings\.zv3\.[0-9]+-[0-9]+\.tmp)");
+  return std::regex_match(name.filename().u8string(), kBeside);
+}
+
+// What Windows documents that its ReplaceFileW leaves when it fails part way
+// (its ReplaceFile reference), as a file held by a reader or a scanner makes
+// it fail. None of them can be made to happen on demand, so a stand-in does
+// the renames the real call would have done, then fails so.
+struct PartWay {
+  const char* name;  // the error, as the test is named
+  DWORD error;
+  enum Left {
+    BothKeepTheirNames,
+    // The replaced file no longer exists, where no backup name was given;
+    // with one, both keep their names.
+    ReplacedGoneWithoutABackupName,
+    // The replaced file under the backup name; the replacement under its own.
+    ReplacedUnderTheBackupName,
+    // The same, the replacement with the replaced file's attributes.
+    ReplacedUnderTheBackupNameReplacementWithItsAttributes,
+  } left;
+};
+
+const PartWay kPartWay[] = {
+    {"ERROR_UNABLE_TO_REMOVE_REPLACED", ERROR_UNABLE_TO_REMOVE_REPLACED, PartWay::BothKeepTheirNames},
+    {"ERROR_UNABLE_TO_MOVE_REPLACEMENT", ERROR_UNABLE_TO_MOVE_REPLACEMENT, PartWay::ReplacedGoneWithoutABackupName},
+    // As a Windows that moved the old file to the backup name before it
+    // found that the new one cannot move in would leave it.
+    {"ERROR_UNABLE_TO_MOVE_REPLACEMENT_old_file_under_the_backup_name", ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+     PartWay::ReplacedUnderTheBackupName},
+    {"ERROR_UNABLE_TO_MOVE_REPLACEMENT_2", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+     PartWay::ReplacedUnderTheBackupNameReplacementWithItsAttributes},
+};
+
+struct Staged {
+  const PartWay* state = nullptr;
+  int failures = 0;                   // how many calls fail so before one works; -1: all
+  std::vector<std::wstring> backups;  // the backup names the calls were given
+} staged;
+
+BOOL WINAPI FailingPartWay(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                           LPVOID reserved) {
+  staged.backups.push_back(backup ? backup : L"");
+  if (staged.failures == 0) return ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+  if (staged.failures > 0) --staged.failures;
+  // Without a backup name, the old file lies under a name of the system's own.
+  const std::wstring elsewhere = backup ? backup : std::wstring(replaced) + L"~RF1a2b.TMP";
+  const DWORD attributes = GetFileAttributesW(replaced);
+  switch (staged.state->left) {
+    case PartWay::BothKeepTheirNames:
+      break;
+    case PartWay::ReplacedGoneWithoutABackupName:
+      if (!backup) DeleteFileW(replaced);
+      break;
+    case PartWay::ReplacedUnderTheBackupNameReplacementWithItsAttributes:
+      SetFileAttributesW(replacement, attributes);
+      [[fallthrough]];
+    case PartWay::ReplacedUnderTheBackupName:
+      MoveFileExW(replaced, elsewhere.c_str(), MOVEFILE_REPLACE_EXISTING);
+      break;
+  }
+  SetLastError(staged.state->error);
+  return FALSE;
+}
+
+void PrintTo(const PartWay& state, std::ostream* out) { *out << state.name; }
+
+class WindowsReplaceFile : public ::testing::TestWithParam<PartWay> {};
+
+// Once, as a reader lets go of the file a moment later, the write goes on and
+// puts the new text in place; on every attempt, it may fail. Either way the file
+// is there, with the old text or the new and the lab's attributes, and
+// nothing is left beside it. Every state is known, as each name is the file
+// code's own: the backup name too, beside the file.
+TEST_P(WindowsReplaceFile, FailingPartWayKeepsThePromises) {
+  const CallsReplaced restored;
+  for (const int failures : {1, -1}) {
+    for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+      const std::string what =
+          std::string(failures > 0 ? "once" : "on every attempt") + ", attributes " + std::to_string(attributes);
+      TempFolder folder;
+      const fs::path path = folder.Path() / "Settings.zv3";
+      WriteFile(path, "earlier.txt");
+      ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+      staged = {&GetParam(), failures, {}};
+      windowsCalls.ReplaceFileW = FailingPartWay;
+      windowsCalls.Sleep = NoWait;
+
+      const bool written = WriteHandOffFile(path.u8string(), "pilot.txt");
+      if (failures > 0) {
+        EXPECT_TRUE(written) << what;
+      }
+      ASSERT_TRUE(fs::exists(path)) << what << ": the hand-off file is gone";
+      const std::string now = ReadFile(path);
+      if (written) {
+        EXPECT_EQ(now, "pilot.txt") << what;
+      } else {
+        EXPECT_TRUE(now == "earlier.txt" || now == "pilot.txt") << what << ": the file holds [" << now << "]";
+      }
+      EXPECT_EQ(LabAttributes(path), attributes) << what;
+      EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+      ASSERT_FALSE(staged.backups.empty()) << what;
+      const auto unknown = std::find_if(staged.backups.begin(), staged.backups.end(), [&](const fs::path& backup) {
+        return backup.parent_path() != folder.Path() || !IsNameBesideTheSettings(backup);
+      });
+      EXPECT_TRUE(unknown == staged.backups.end()) << what << ": the backup name [" << fs::path(*unknown).u8string()
+                                                   << "] is not one beside the file that the file code knows";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documented, WindowsReplaceFile, ::testing::ValuesIn(kPartWay),
+                         [](const ::testing::TestParamInfo<PartWay>& state) { return std::string(state.param.name); });
+
+// A run killed between making the file beside and putting it in place, or
+// between the replacement and removing the old file under the backup name,
+// leaves that file; the next write removes those its account left over an
+// hour ago, unless a run, on this computer or another sharing the folder,
+// still holds one open; and nothing else.
+TEST(WindowsHandOffFiles, TheNextWriteRemovesWhatKilledRunsLeftBesideAFile) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  struct Left {
+    const char* name;
+    int minutesAgo;
+    DWORD attributes;
+    bool held;
+    bool removed;
+  };
+  constexpr DWORD kHidden = FILE_ATTRIBUTE_HIDDEN;
+  const Left left[] = {
+      {"Settings.zv3.4242-1.tmp", 120, kHidden, false, true},
+      {"Settings.zv3.99-17.tmp", 61, FILE_ATTRIBUTE_NORMAL, false, true},  // the old file, under its backup name
+      {"Settings.zv3.4242-2.tmp", 120, kHidden, true, false},              // a run still writing it
+      {"Settings.zv3.4242-3.tmp", 50, kHidden, false, false},              // a run may be about to put it in place
+      {"Subject.zv3.4242-4.tmp", 120, kHidden, false, false},              // another file's, left to its write
+      {"Settings.zv3.notes.tmp", 120, kHidden, false, false},              // not of the pattern
+      {"Settings.zv3.4242-5.tmp.bak", 120, kHidden, false, false},
+      {"Settings.zv3.4242-.tmp", 120, kHidden, false, false},
+      {".Settings.zv3.4242-6.tmp", 120, kHidden, false, false},  // the Linux program's
+  };
+  std::vector<HANDLE> held;
+  for (const Left& file : left) {
+    WriteFile(folder.Path() / file.name, "x");
+    ASSERT_TRUE(SetFileAttributesW((folder.Path() / file.name).c_str(), file.attributes));
+    Written(folder.Path() / file.name, file.minutesAgo);
+    // Shared every way, as a reader may: still, the file is held.
+    if (!file.held) continue;
+    held.push_back(CreateFileW((folder.Path() / file.name).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.back(), INVALID_HANDLE_VALUE) << file.name;
+  }
+  const fs::path aFolder = folder.Path() / "Settings.zv3.4242-7.tmp";
+  fs::create_directory(aFolder);
+  Written(aFolder, 120);
+
+  ASSERT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+  for (const HANDLE file : held) CloseHandle(file);
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  for (const Left& file : left) EXPECT_NE(fs::exists(folder.Path() / file.name), file.removed) << file.name;
+  EXPECT_TRUE(fs::is_directory(aFolder)) << "a folder is no file left beside";
+}
+
+// The owner of a file of another account, as the system gives it: a user of
+// a domain no test account belongs to.
+BOOL WINAPI OwnedByAnotherAccount(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR descriptor, DWORD size,
+                                  LPDWORD needed) {
+  SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+  PSID other = nullptr;
+  if (!AllocateAndInitializeSid(&authority, 5, SECURITY_NT_NON_UNIQUE, 1000, 2000, 3000, 1001, 0, 0, 0, &other))
+    return FALSE;
+  SECURITY_DESCRIPTOR absolute{};
+  InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&absolute, other, FALSE);
+  DWORD length = size;
+  const BOOL made = MakeSelfRelativeSD(&absolute, descriptor, &length);
+  const DWORD error = GetLastError();
+  *needed = length;
+  FreeSid(other);
+  SetLastError(error);
+  return made;
+}
+
+// A volume whose file system keeps no owners, as FAT.
+BOOL WINAPI KeepingNoOwners(HANDLE file, LPWSTR name, DWORD nameSize, LPDWORD serial, LPDWORD longest, LPDWORD flags,
+                            LPWSTR system, DWORD systemSize) {
+  const BOOL answered =
+      ::GetVolumeInformationByHandleW(file, name, nameSize, serial, longest, flags, system, systemSize);
+  if (flags) *flags &= ~static_cast<DWORD>(FILE_PERSISTENT_ACLS);
+  return answered;
+}
+
+// Another account's leftover is that account's to remove. On a file system
+// that keeps no owners there is no telling whose it is, and any account may
+// remove any file: a leftover no run holds goes there too.
+TEST(WindowsHandOffFiles, AnotherAccountsLeftoverStaysWhereTheFileSystemKeepsOwners) {
+  const CallsReplaced restored;
+  for (const bool keepsOwners : {true, false}) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    const fs::path others = folder.Path() / "Settings.zv3.4242-1.tmp";
+    WriteFile(path, "earlier.txt");
+    WriteFile(others, "x");
+    Written(others, 120);
+    windowsCalls = WindowsCalls{};
+    windowsCalls.GetKernelObjectSecurity = OwnedByAnotherAccount;
+    if (!keepsOwners) windowsCalls.GetVolumeInformationByHandleW = KeepingNoOwners;
+    ASSERT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+    EXPECT_EQ(fs::exists(others), keepsOwners) << (keepsOwners ? "owners kept" : "no owners kept");
+  }
+}
+
+// A run killed while it writes leaves its file beside; while the run lives,
+// it holds the file, and a write of the same file, an hour later, leaves it.
+// Once the run is gone, that write removes it.
+TEST(WindowsHandOffFiles, ARunKilledWhileItWritesLeavesAFileTheNextWriteRemoves) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  const std::wstring eventName = L"Local\\hand-off-test-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE written = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+  ASSERT_NE(written, nullptr);
+  // tests/windows/killed_writer.cpp, built beside this program.
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + (fs::path(self).parent_path() / "killed_writer.exe").wstring() + L"\" \"" +
+                         path.wstring() + L"\" " + eventName + L" " + std::to_wstring(GetCurrentProcessId());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION run{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &run));
+  const HANDLE either[] = {written, run.hProcess};
+  // Ended, it would not have written; it ends with this process too.
+  ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, INFINITE), WAIT_OBJECT_0) << "the run ended before it wrote";
+  std::set<std::string> beside = FilesIn(folder.Path());
+  beside.erase("Settings.zv3");
+  EXPECT_EQ(beside.size(), 1U) << "the run's file beside";
+  for (const std::string& name : beside) {
+    EXPECT_TRUE(IsNameBesideTheSettings(name)) << name;
+    EXPECT_EQ(LabAttributes(folder.Path() / name), DWORD{FILE_ATTRIBUTE_HIDDEN}) << name;
+    Written(folder.Path() / name, 120);
+  }
+  EXPECT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+  for (const std::string& name : beside) EXPECT_TRUE(fs::exists(folder.Path() / name)) << name << ", held by its run";
+  TerminateProcess(run.hProcess, 1);
+  WaitForSingleObject(run.hProcess, INFINITE);
+  CloseHandle(run.hProcess);
+  CloseHandle(run.hThread);
+  CloseHandle(written);
+
+  EXPECT_TRUE(WriteHandOffFile(path.u8string(), "demo.txt"));
+  EXPECT_EQ(ReadFile(path), "demo.txt");
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left by the killed run";
+}
+
+}  // namespace
