@@ -13,7 +13,8 @@ set -euo pipefail
 kind=$1
 shift
 repo=$(cd "$(dirname "$0")/.." && pwd -P)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/study-launcher
+. "$repo/scripts/lib.sh"
+cache=$study_launcher_cache
 root=$cache/debian-11-$kind
 suite=bullseye
 
@@ -30,18 +31,11 @@ fail() {
   exit 1
 }
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-
 # The mirror this machine's apt uses for its own release serves Debian 11 as
 # long as Debian does; after that, the archive does.
 debian_mirror() {
-  local codename uri state
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  state=$(mktemp -d)
-  uri=$(apt-get -o "Dir::State=$state" -o "Dir::Cache=$state" update --print-uris 2>/dev/null |
-    sed -n "s|^'\(https\?://[^']*\)/dists/${codename:-none}/InRelease' .*|\1|p" | head -n1) || true
-  rm -rf "$state"
+  local uri
+  uri=$(machine_debian_archive)
   for uri in ${uri:+"$uri"} http://deb.debian.org/debian http://archive.debian.org/debian; do
     wget -q --spider "$uri/dists/$suite/Release" && { echo "$uri"; return; }
   done

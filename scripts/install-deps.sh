@@ -37,8 +37,7 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+. "$(dirname "$0")/lib.sh"
 if [ ${#missing[@]} -gt 0 ]; then
   # The 32-bit Windows program runs under Wine's 32-bit loader, an i386 package.
   if [ "${1:-}" == windows ] && ! dpkg --print-foreign-architectures | grep -qx i386; then

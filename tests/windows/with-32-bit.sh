@@ -10,7 +10,8 @@ set -euo pipefail
 
 [ $# -gt 0 ] || { echo "usage: with-32-bit.sh COMMAND [ARGUMENT...] | --check" >&2; exit 2; }
 probe=(/usr/lib/wine/wine --version)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/study-launcher/qemu-user
+. "$(dirname "$0")/../../scripts/lib.sh"
+cache=$study_launcher_cache/qemu-user
 emulator=usr/bin/qemu-i386
 # The programs the emulator's own package registers it for.
 programs=usr/share/qemu/binfmt.d/qemu-i386.conf
@@ -25,7 +26,7 @@ fail() {
 # stays as it was. Its qemu-i386 is static: it runs from where it is unpacked.
 fetch_qemu() {
   local codename uri
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  codename=$(debian_codename)
   [ -n "$codename" ] || fail "/etc/os-release names no Debian release to take qemu-user from"
   mkdir -p "$(dirname "$cache")"
   work=$(mktemp -d "$cache.XXXXXX")
@@ -33,7 +34,7 @@ fetch_qemu() {
   local state=(-o "Dir::State=$work" -o "Dir::Cache=$work" -o "APT::Sandbox::User=$(id -un)")
   local own_sources=(-qq -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/none"
     -o "APT::Architectures=$(dpkg --print-architecture)" -o Acquire::Languages=none)
-  uri=$(apt-get "${state[@]}" update --print-uris | sed -n "s|^'\(.*\)/dists/$codename/InRelease' .*|\1|p" | head -n1) || true
+  uri=$(machine_debian_archive)
   [ -n "$uri" ] || fail "no apt source of this machine serves $codename"
   echo "deb $uri $codename-backports main" >"$work/sources.list"
   (apt-get "${state[@]}" "${own_sources[@]}" update &&

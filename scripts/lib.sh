@@ -1,0 +1,29 @@
+# Sourced by the project's scripts: what several of them work out alike.
+
+# Commands that change the machine run as root: through sudo unless this
+# already is root.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+# What the scripts fetch or make once and keep: an emulator, Debian roots.
+study_launcher_cache=${XDG_CACHE_HOME:-$HOME/.cache}/study-launcher
+
+# The Debian release this machine runs, by its code name; nothing where
+# /etc/os-release names none.
+debian_codename() {
+  (. /etc/os-release && echo "${VERSION_CODENAME:-}")
+}
+
+# The Debian archive this machine's apt takes its own release from, asked of
+# apt with a state of its own so that the machine's stays as it was; nothing
+# where none serves it.
+machine_debian_archive() {
+  local codename state
+  codename=$(debian_codename)
+  [ -n "$codename" ] || return 0
+  state=$(mktemp -d)
+  apt-get -o "Dir::State=$state" -o "Dir::Cache=$state" -o "APT::Sandbox::User=$(id -un)" \
+    update --print-uris 2>/dev/null |
+    sed -n "s|^'\(https\?://[^']*\)/dists/$codename/InRelease' .*|\1|p" | head -n1 || true
+  rm -rf "$state"
+}
