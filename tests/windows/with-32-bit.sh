@@ -6,10 +6,12 @@
 # server and every Wine process of one run belong inside the one command.
 # Usage: with-32-bit.sh COMMAND [ARGUMENT...]
 #        with-32-bit.sh --check   says how 32-bit programs run here, or why they cannot
+# with WINELOADER naming Wine's 32-bit loader, as the 32-bit build found it
+# (its WINE_LOADER).
 set -euo pipefail
 
 [ $# -gt 0 ] || { echo "usage: with-32-bit.sh COMMAND [ARGUMENT...] | --check" >&2; exit 2; }
-probe=(/usr/lib/wine/wine --version)
+probe=("${WINELOADER:?Wine\'s 32-bit loader}" --version)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/study-launcher/qemu-user
 emulator=usr/bin/qemu-i386
 # The programs the emulator's own package registers it for.

@@ -9,6 +9,7 @@ ARGUMENT_RECORDER_EXE=${ARGUMENT_RECORDER_EXE:?the built argument_recorder.exe}
 WINE_SH=${WINE_SH:?tests/windows/wine.sh}
 WINE_ARCH=${WINE_ARCH:?win64 or win32}
 WINE_PREFIX=${WINE_PREFIX:?the tests\' Wine prefix}
+: "${WINESERVER:?the Wine server}"
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A blank, "#" and "%", which a URL must escape, and a letter that no Western
@@ -63,7 +64,7 @@ windows_page_url() {
 copy_the_prefix() {
   cp -a "$WINE_PREFIX" "$WORK/prefix"
   WINE_PREFIX=$WORK/prefix
-  at_cleanup env WINEPREFIX="$WINE_PREFIX" /usr/lib/wine/wineserver -k
+  at_cleanup "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" --server-down
 }
 
 # A prefix of the scenario's own, for what a lab machine may have otherwise
@@ -88,7 +89,7 @@ own_display() {
 # not trace it. Needs the study made.
 own_traceable_wine_server() {
   copy_the_prefix
-  WINEPREFIX=$WINE_PREFIX /usr/lib/wine/wineserver -p
+  WINEPREFIX=$WINE_PREFIX "$WINESERVER" -p
   # Wine waits two seconds for a window manager to let a closed box go, and
   # Xvfb has none: its windows are its own to place, so a run ends at once.
   # This starts the server's services too, before any run.
