@@ -28,6 +28,12 @@ RECORDING_WAIT=15  # for what a browser writes down
 RUNS_END_WAIT=15   # for everything a run started to end
 
 WORK=$(cd "$(mktemp -d)" && pwd -P)
+# The suite's list of scenarios under way, for one ended before its clean-up
+# could run (see tests/e2e/leftovers.sh).
+if [ -n "${E2E_RUNS:-}" ]; then
+  mkdir -p "$E2E_RUNS"
+  ln -s "$WORK" "$E2E_RUNS/${WORK##*/}"
+fi
 PROGRAM_DIR="$WORK/$STUDY_NAME"
 SETTINGS_DIR="$PROGRAM_DIR/ZVData/settings"
 RECORDED="$WORK/recorded-url"
@@ -84,6 +90,7 @@ cleanup() {
   fi
   for step in "${CLEANUP_STEPS[@]}"; do eval "$step"; done
   rm -rf "$WORK" || status=1
+  [ -z "${E2E_RUNS:-}" ] || rm -f "$E2E_RUNS/${WORK##*/}"
   exit "$status"
 }
 trap cleanup EXIT

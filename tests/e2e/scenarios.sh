@@ -138,18 +138,24 @@ scenario_program_is_the_one_the_desktop_picks() {
 # The launcher waits on the session bus for a few seconds at most: a program
 # started over the bus that got the page but never answers, and a bus that
 # takes connections but never answers. A request that went out was handed on.
+# What is timed is the wait alone, from what the launcher waits on taking
+# its part (the program getting the page, the bus taking the connection) to
+# the run going on (its end, the page reaching a program), not the start of
+# the launcher, the bus or the program, which a loaded machine may take long
+# over. The bound is the README's few seconds with room for a loaded machine,
+# far below the 25 s GLib waits on a call of its own accord.
 scenario_waits_on_the_bus_are_bounded() {
   make_study
   rm "$WORK/data/applications/recorder.desktop"
   printf 'start page,intro.htm?lang=de\n' >"$SETTINGS_DIR/run.txt"
-  local name=org.example.MuteRecorder started
+  local name=org.example.MuteRecorder bound=10 ended
   add_bus_recorder "$name" mute
   set_defaults "text/html=$name"
-  started=$SECONDS
   run_without_display --through dbus-run-session -- run.txt
+  ended=$(now_ms)
   expect_eq "exit status when the program does not answer" 0 "$RUN_STATUS"
   expect_eq "opened over the bus" "$(page_url 'intro.htm?lang=de')" "$(recorded_url)"
-  [ $((SECONDS - started)) -le 10 ] || fail "waited $((SECONDS - started)) s for the program's answer"
+  waited_at_most "$bound" "for the program's answer" "$(modified_ms "$RECORDED")" "$ended"
 
   python3 -c 'import socket, sys
 bus = socket.socket(socket.AF_UNIX)
@@ -157,18 +163,27 @@ bus.bind(sys.argv[1])
 bus.listen(8)
 held = []
 while True:
-    held.append(bus.accept())' "$WORK/mute-bus" &
+    held.append(bus.accept())
+    if len(held) == 1:
+        open(sys.argv[2], "w").close()' "$WORK/mute-bus" "$WORK/mute-bus-connected" &
   HELPERS+=("$!")
   wait_until 5 test -S "$WORK/mute-bus" || fail "no bus that does not answer"
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/mute-bus"
   add_programs html-u:u
   set_defaults text/html=html-u
   rm -f "$RECORDED"
-  started=$SECONDS
   run_without_display run.txt
   expect_eq "exit status on a bus that does not answer" 0 "$RUN_STATUS"
   expect_eq "opened without the bus" "$(program_record html-u "$(page_url 'intro.htm?lang=de')")" "$(recorded_url)"
-  [ $((SECONDS - started)) -le 10 ] || fail "waited $((SECONDS - started)) s on the bus"
+  [ -f "$WORK/mute-bus-connected" ] || fail "the launcher never asked the bus that does not answer"
+  waited_at_most "$bound" "on the bus" "$(modified_ms "$WORK/mute-bus-connected")" "$(modified_ms "$RECORDED")"
+}
+now_ms() { echo $((${EPOCHREALTIME/[.,]/} / 1000)); }
+modified_ms() { local at; at=$(stat -c %.3Y "$1"); echo "${at/[.,]/}"; }
+waited_at_most() {  # seconds, what for, from (ms), to (ms)
+  local waited=$(($4 - $3))
+  echo "waited $waited ms $2"
+  [ "$waited" -le $(($1 * 1000)) ] || fail "waited $waited ms $2, more than $1 s"
 }
 
 # Without a display each message box is written to stderr, caption then text.

@@ -6,10 +6,12 @@
 # server and every Wine process of one run belong inside the one command.
 # Usage: with-32-bit.sh COMMAND [ARGUMENT...]
 #        with-32-bit.sh --check   says how 32-bit programs run here, or why they cannot
+# with WINELOADER naming Wine's 32-bit loader, as the 32-bit build found it
+# (its WINE_LOADER).
 set -euo pipefail
 
 [ $# -gt 0 ] || { echo "usage: with-32-bit.sh COMMAND [ARGUMENT...] | --check" >&2; exit 2; }
-probe=(/usr/lib/wine/wine --version)
+probe=("${WINELOADER:?Wine\'s 32-bit loader}" --version)
 . "$(dirname "$0")/../../scripts/lib.sh"
 cache=$study_launcher_cache/qemu-user
 emulator=usr/bin/qemu-i386

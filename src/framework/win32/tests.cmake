@@ -15,13 +15,22 @@ include(${PROJECT_SOURCE_DIR}/cmake/host_tool.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/windows_api.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/e2e_scenarios.cmake)
 
+# Wine's loader for this size of program, its server and the tests' prefix
+# are named here alone; the scripts that run Windows programs are given them.
+# The 64-bit loader runs 64-bit programs even where 32-bit code cannot run at
+# all; Wine's own launcher would pick the 32-bit loader first.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(WINE_ARCH win64)
-  set(wine_loader /usr/lib/wine/wine64)
+  set(wine_loader_name wine64)
 else()
   set(WINE_ARCH win32)
-  set(wine_loader /usr/lib/wine/wine)
+  set(wine_loader_name wine)
 endif()
+find_program(WINE_LOADER ${wine_loader_name} PATHS /usr/lib/wine NO_DEFAULT_PATH DOC "Wine's loader for ${WINE_ARCH} programs")
+find_program(WINE_SERVER wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH DOC "The Wine server")
+set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(wine_environment WINEARCH=${WINE_ARCH} WINELOADER=${WINE_LOADER} WINESERVER=${WINE_SERVER})
+set(wine_loader ${WINE_LOADER})
 # The test command probes once and says; a build of its own probes here.
 if(NOT DEFINED STUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE)
   execute_process(COMMAND ${wine_loader} --version RESULT_VARIABLE wine_status OUTPUT_QUIET ERROR_QUIET)
@@ -59,20 +68,32 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 # Every test program built here runs under Wine, in one prefix per
-# architecture that all tests share; listing a program's tests runs it too,
-# at test time rather than while building.
-set(WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh ${WINE_ARCH} ${WINE_PREFIX})
-# Made while building, as making it takes longer than listing a program's tests may.
+# architecture that all tests share.
+set(wine_sh ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${wine_environment} ${wine_sh} ${WINE_ARCH} ${WINE_PREFIX})
+# Made while building, as making it takes longer than a test may wait.
 add_custom_command(OUTPUT ${WINE_PREFIX}/.made-for-tests
-  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR}
-  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh
+  COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --made
+  DEPENDS ${wine_sh}
   COMMENT "Making the Wine prefix the tests run in")
 add_custom_target(wine_prefix ALL DEPENDS ${WINE_PREFIX}/.made-for-tests)
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-include(GoogleTest)
-# Listing may start the Wine server, which takes seconds under emulation.
-set(wine_discovery_timeout 60)
+# One Wine server for the suite, started afresh before its first test (with
+# the suite's display) and ended after its last, whatever became of them.
+add_test(NAME ${WINE_ARCH}.wine_server_up COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --server-up)
+add_test(NAME ${WINE_ARCH}.wine_server_down COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --server-down)
+set_tests_properties(${WINE_ARCH}.wine_server_up PROPERTIES FIXTURES_SETUP wine_server TIMEOUT 120)
+set_tests_properties(${WINE_ARCH}.wine_server_down PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT 60)
+# Every test that runs a Windows program needs it: all of this folder's but
+# those that only read the built program, once all are defined.
+function(require_the_wine_server)
+  get_directory_property(tests TESTS)
+  foreach(test IN LISTS tests)
+    if(NOT test MATCHES "^${WINE_ARCH}\\.(exe\\.|wine_server_)")
+      set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_server)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL require_the_wine_server)
 
 # What only Windows has: backslashes, ".\", the code page, text from Windows editors,
 # and the hand-off files' calls, failed through the table they go through.
@@ -81,7 +102,7 @@ add_executable(windows_unit_tests windows/study_data_windows_test.cpp windows/ha
 target_sources(windows_unit_tests PRIVATE windows/open_command_test.cpp ${PROJECT_SOURCE_DIR}/src/framework/win32/open_command.cpp)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
-gtest_discover_tests(windows_unit_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60)
+add_gtest_program(windows_unit_tests CASE_TIMEOUT 60 PROGRAM_TIMEOUT 300)
 # A run that the unit tests kill while it writes, beside them.
 add_executable(killed_writer windows/killed_writer.cpp)
 target_link_options(killed_writer PRIVATE -municode)
@@ -107,7 +128,7 @@ add_executable(win32_dialog_tests windows/win32_dialog_test.cpp)
 target_link_libraries(win32_dialog_tests PRIVATE launcher_resources launcher_table_resources framework_win32_library
                                                  GTest::gtest_main study_launcher_warnings)
 target_windows_api(win32_dialog_tests)
-gtest_discover_tests(win32_dialog_tests DISCOVERY_TIMEOUT ${wine_discovery_timeout} PROPERTIES TIMEOUT 60 RESOURCE_LOCK display)
+add_gtest_program(win32_dialog_tests CASE_TIMEOUT 60 PROGRAM_TIMEOUT 300 PROPERTIES RESOURCE_LOCK display)
 
 # The program in real windows under Xvfb, driven with xdotool; one CTest entry
 # per scenario. start_as starts it by a command line exactly as written.
@@ -126,5 +147,6 @@ add_e2e_scenarios(PREFIX ${WINE_ARCH}.e2e DRIVER windows/e2e/scenarios.sh
   FILES e2e/shared_scenarios.sh windows/e2e/scenarios.sh
   ENVIRONMENT "LAUNCHER_EXE=$<TARGET_FILE:study-launcher>" "START_AS_EXE=$<TARGET_FILE:start_as>"
               "ARGUMENT_RECORDER_EXE=$<TARGET_FILE:argument_recorder>"
-              "WINE_SH=${CMAKE_CURRENT_SOURCE_DIR}/windows/wine.sh" "WINE_ARCH=${WINE_ARCH}" "WINE_PREFIX=${WINE_PREFIX}"
+              "WINE_SH=${wine_sh}" "WINE_ARCH=${WINE_ARCH}" "WINE_PREFIX=${WINE_PREFIX}"
+              ${wine_environment}
   PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 180)

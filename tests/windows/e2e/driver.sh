@@ -9,6 +9,7 @@ ARGUMENT_RECORDER_EXE=${ARGUMENT_RECORDER_EXE:?the built argument_recorder.exe}
 WINE_SH=${WINE_SH:?tests/windows/wine.sh}
 WINE_ARCH=${WINE_ARCH:?win64 or win32}
 WINE_PREFIX=${WINE_PREFIX:?the tests\' Wine prefix}
+: "${WINESERVER:?the Wine server}"
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # A blank, "#" and "%", which a URL must escape, and a letter that no Western
@@ -64,7 +65,7 @@ windows_page_url() {
 use_own_prefix() {
   cp -a "$WINE_PREFIX" "$WORK/prefix"
   WINE_PREFIX=$WORK/prefix
-  at_cleanup env WINEPREFIX="$WINE_PREFIX" /usr/lib/wine/wineserver -k
+  at_cleanup "$WINE_SH" "$WINE_ARCH" "$WINE_PREFIX" --server-down
   start_wine_server
 }
 
