@@ -12,4 +12,6 @@ protocols = screen.intern_atom("WM_PROTOCOLS")
 delete = screen.intern_atom("WM_DELETE_WINDOW")
 message = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 window.send_event(message, event_mask=X.NoEventMask)
-screen.flush()
+# A round trip, not a flush: on a loaded machine a request flushed just
+# before the connection closes was now and then never acted on.
+screen.sync()
