@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "files_beside.h"
 #include "platform.h"
 #include "posix_files.h"
 
@@ -26,11 +27,6 @@ namespace {
 
 // The most links followed on the way to a file, as the kernel allows.
 constexpr int kMostLinks = 40;
-
-// A file beside a hand-off file that no run has touched for this long was
-// left by a run that was killed; runs on other computers that share the
-// folder may be writing theirs, and their clocks may be a little off.
-constexpr std::time_t kAbandonedAfterSeconds = 60 * 60;
 
 // The most of an old file kept in memory, to put back should writing in place fail.
 constexpr off_t kMostBytesKept = 16 << 20;
@@ -154,19 +150,6 @@ std::optional<Place> Reach(const std::string& path) {
 // count + ".tmp": a dot name, hidden as the hand-off files' readers never
 // look for it.
 std::string BesideStem(const std::string& name) { return "." + name + "."; }
-
-bool IsNameBeside(const std::string& name, const std::string& stem) {
-  constexpr const char* kEnd = ".tmp";
-  if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
-      name.compare(name.size() - 4, 4, kEnd) != 0)
-    return false;
-  const std::string middle = name.substr(stem.size(), name.size() - stem.size() - 4);
-  const std::size_t dash = middle.find('-');
-  const auto digits = [](const std::string& text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-  };
-  return dash != std::string::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
-}
 
 // A run killed between writing the file beside and putting it in place
 // leaves it behind; the next run that writes the file removes those of its

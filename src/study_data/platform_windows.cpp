@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "files_beside.h"
 #include "platform.h"
 #include "text/unicode.h"
 #include "windows_calls.h"
@@ -82,10 +83,8 @@ constexpr int kReplaceAttempts = 250;
 constexpr int kRemoveAttempts = 50;
 constexpr DWORD kReplaceWaitMs = 20;
 
-// A file beside a hand-off file that no run has touched for this long was
-// left by a run that was killed; runs on other computers that share the
-// folder may be writing theirs, and their clocks may be a little off.
-constexpr ULONGLONG kAbandonedAfter = 60ULL * 60 * 10000000;  // in a file time's 100 ns
+// In a file time's 100 ns.
+constexpr ULONGLONG kAbandonedAfter = kAbandonedAfterSeconds * 10000000ULL;
 
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
@@ -150,19 +149,6 @@ std::wstring FreeNameBeside(const std::wstring& path) {
   std::wstring name = NameBeside(path);
   for (int attempt = 0; attempt < 100 && Look(name) == Name::There; ++attempt) name = NameBeside(path);
   return name;
-}
-
-bool IsNameBeside(const std::wstring& name, const std::wstring& stem) {
-  constexpr const wchar_t* kEnd = L".tmp";
-  if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
-      name.compare(name.size() - 4, 4, kEnd) != 0)
-    return false;
-  const std::wstring middle = name.substr(stem.size(), name.size() - stem.size() - 4);
-  const std::size_t dash = middle.find(L'-');
-  const auto digits = [](const std::wstring& text) {
-    return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
-  };
-  return dash != std::wstring::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
 }
 
 // A file beside, removed; where a reader holds it, once it lets go. One that
@@ -399,14 +385,14 @@ void RemoveIfAbandoned(const std::wstring& path, const Account& account) {
 void RemoveAbandonedFilesBeside(const std::wstring& path) {
   const std::size_t cut = path.find_last_of(L"\\/");
   const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
-  const std::wstring stem = path.substr(folder.size()) + L".";
+  const std::string stem = unicode::Utf8(path.substr(folder.size())) + ".";
   WIN32_FIND_DATAW found{};
   const HANDLE search = windowsCalls.FindFirstFileW((path + L".*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   std::optional<Account> account;
   do {
     // The time a folder listing shows spares a run's new file even the open.
-    if (!IsNameBeside(found.cFileName, stem) || !LongAgo(found.ftLastWriteTime)) continue;
+    if (!IsNameBeside(unicode::Utf8(found.cFileName), stem) || !LongAgo(found.ftLastWriteTime)) continue;
     if (!account) account.emplace();
     RemoveIfAbandoned(folder + found.cFileName, *account);
   } while (windowsCalls.FindNextFileW(search, &found));
