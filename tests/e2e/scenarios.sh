@@ -311,7 +311,7 @@ AS_OUTSIDER=(setpriv --reuid=64002 --regid=64002 --clear-groups)
 # The study as the study account has it, in a settings folder of the lab
 # group's, with a private file of its own that no other account may read.
 make_shared_study() {
-  [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root, to run as other accounts"; exit 0; }
+  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root, to run as other accounts"; exit 77; }
   make_study
   mkdir -p "$WORK/shared" "$WORK/private"
   printf 'private' >"$WORK/private/notes"
@@ -398,7 +398,7 @@ scenario_a_file_beside_is_private_until_it_takes_the_old_files_mode() {
 # held between reading the old text's size and reading the text, while the
 # other writes; the second waits for the first's lock, and both work.
 scenario_runs_writing_in_place_at_once_take_turns() {
-  [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root, to run as another account"; exit 0; }
+  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root, to run as another account"; exit 77; }
   make_study
   at_cleanup chmod u+w "$SETTINGS_DIR"
   lay_out_hand_offs locked_folder

@@ -20,7 +20,7 @@ add_e2e_scenarios(PREFIX e2e DRIVER e2e/scenarios.sh
   ENVIRONMENT "LAUNCHER_BINARY=$<TARGET_FILE:study-launcher>"
               "XDG_DATA_DIRS=${installed_desktop}/data:/usr/local/share:/usr/share"
               "XDG_CONFIG_DIRS=${installed_desktop}/config:/etc/xdg"
-  PROPERTIES TIMEOUT 120)
+  PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 # The runs with failing calls show no window, so they need not wait for the
 # display while other scenarios use it.
 foreach(layout IN ITEMS replacing_whole with_second_names in_a_locked_folder)
