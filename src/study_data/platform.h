@@ -3,9 +3,11 @@
 // What differs between the systems a study folder is copied between. CMake
 // builds one definition of these per system.
 
-#include <cstdio>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace study_data::platform {
 
@@ -15,17 +17,40 @@ extern const char kPathSeparator;
 // separates folders there.
 extern const char* const kPathSeparators;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// A file open for reading, closed when it goes. Each system reads it with
+// its own calls, so that a test can fail them as it fails the writes.
+class ReadableFile {
+ public:
+  ReadableFile() = default;
+  explicit ReadableFile(std::intptr_t handle) : m_handle(handle) {}
+  ~ReadableFile() { Close(); }
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  ReadableFile(ReadableFile&& other) noexcept : m_handle(std::exchange(other.m_handle, kNone)) {}
+  ReadableFile& operator=(ReadableFile&& other) noexcept {
+    Close();
+    m_handle = std::exchange(other.m_handle, kNone);
+    return *this;
+  }
+
+  bool IsOpen() const { return m_handle != kNone; }
+  // Fills `into` up to `most` bytes, fewer only at the file's end; nothing
+  // when a read fails.
+  std::optional<std::size_t> Read(char* into, std::size_t most);
+
+ private:
+  // A descriptor or a handle: neither system has one of -1.
+  static constexpr std::intptr_t kNone = -1;
+  void Close();
+  std::intptr_t m_handle = kNone;
 };
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Whose links a read follows: any, as the person chose the settings file, or
 // only those the hand-off file's write would follow.
 enum class LinksFollowed { Any, AsWritten };
 
 struct FileToRead {
-  FileHandle file;       // null when the file cannot be read
+  ReadableFile file;     // not open when the file cannot be read
   bool missing = false;  // there is no such file at all
 };
 

@@ -382,9 +382,24 @@ FileToRead OpenForReading(const std::string& path, LinksFollowed links) {
   }
   struct stat status {};
   if (fstat(opened.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
-  result.file.reset(fdopen(opened.Get(), "rb"));
-  if (result.file) opened.Release();
+  result.file = ReadableFile(opened.Release());
   return result;
+}
+
+std::optional<std::size_t> ReadableFile::Read(char* into, std::size_t most) {
+  std::size_t done = 0;
+  while (done < most) {
+    const ssize_t got = read(static_cast<int>(m_handle), into + done, most - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void ReadableFile::Close() {
+  if (IsOpen()) close(static_cast<int>(std::exchange(m_handle, kNone)));
 }
 
 // ".." steps back from the physical folder reached so far, as the system does

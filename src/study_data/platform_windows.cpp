@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <io.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -66,12 +63,25 @@ FileToRead OpenForReading(const std::string& path, LinksFollowed) {
     return result;
   }
   if (windowsCalls.GetFileType(file.Get()) != FILE_TYPE_DISK) return result;
-  const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file.Get()), _O_RDONLY | _O_BINARY);
-  if (descriptor < 0) return result;
-  file.Release();
-  result.file.reset(_fdopen(descriptor, "rb"));
-  if (!result.file) _close(descriptor);
+  result.file = ReadableFile(reinterpret_cast<std::intptr_t>(file.Release()));
   return result;
+}
+
+std::optional<std::size_t> ReadableFile::Read(char* into, std::size_t most) {
+  const HANDLE file = reinterpret_cast<HANDLE>(m_handle);
+  std::size_t done = 0;
+  while (done < most) {
+    const auto piece = static_cast<DWORD>(std::min<std::size_t>(most - done, 1 << 20));
+    DWORD got = 0;
+    if (!windowsCalls.ReadFile(file, into + done, piece, &got, nullptr)) return std::nullopt;
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void ReadableFile::Close() {
+  if (IsOpen()) windowsCalls.CloseHandle(reinterpret_cast<HANDLE>(std::exchange(m_handle, kNone)));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "study_data.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <optional>
 
 #include "platform.h"
 #include "start_page_scanner.h"
@@ -53,11 +54,12 @@ namespace {
 // False when there is one that cannot be read, or that holds more than a
 // lab's own text would.
 bool ReadHandOffFile(const std::string& path, std::optional<std::string>& text) {
-  const FileToRead opened = platform::OpenForReading(path, LinksFollowed::AsWritten);
-  if (!opened.file) return opened.missing;
+  FileToRead opened = platform::OpenForReading(path, LinksFollowed::AsWritten);
+  if (!opened.file.IsOpen()) return opened.missing;
   std::string bytes(kMostSubjectBytesPassedOn + 1, '\0');
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), opened.file.get()));
-  if (std::ferror(opened.file.get()) || bytes.size() > kMostSubjectBytesPassedOn) return false;
+  const std::optional<std::size_t> got = opened.file.Read(bytes.data(), bytes.size());
+  if (!got || *got > kMostSubjectBytesPassedOn) return false;
+  bytes.resize(*got);
   text = platform::FromSystemText(bytes);
   return true;
 }
@@ -82,27 +84,22 @@ bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& s
 }
 
 StartPageLookup FindStartPage(const std::string& settingsPath) {
-  const FileToRead opened = platform::OpenForReading(settingsPath, LinksFollowed::Any);
-  std::FILE* file = opened.file.get();
-  if (!file) return {StartPageLookup::NotOpened, {}};
-  std::setvbuf(file, nullptr, _IONBF, 0);
+  FileToRead opened = platform::OpenForReading(settingsPath, LinksFollowed::Any);
+  if (!opened.file.IsOpen()) return {StartPageLookup::NotOpened, {}};
 
   std::string piece;
   piece.reserve(kReadSize + StartPageScanner::kRoomAfterPiece);
   StartPageScanner scanner;
   for (bool first = true;; first = false) {
     piece.resize(kReadSize);
-    const std::size_t got = std::fread(piece.data(), 1, kReadSize, file);
-    piece.resize(got);
+    const std::optional<std::size_t> got = opened.file.Read(piece.data(), kReadSize);
+    // A folder opens on some systems and fails only here.
+    if (!got) return {StartPageLookup::NotOpened, {}};
+    piece.resize(*got);
     // Editors that save UTF-8 may begin the file with the mark; it is not
     // text.
     if (first && piece.compare(0, 3, kUtf8ByteOrderMark) == 0) piece.erase(0, 3);
-    if (scanner.Feed(piece)) break;
-    if (got < kReadSize) {
-      // A folder opens on some systems and fails only here.
-      if (std::ferror(file)) return {StartPageLookup::NotOpened, {}};
-      break;
-    }
+    if (scanner.Feed(piece) || *got < kReadSize) break;
   }
   StartPageLookup found = scanner.Finish();
   // Today's editors save UTF-8; text in an 8-bit code page is practically
