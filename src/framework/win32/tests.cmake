@@ -84,12 +84,20 @@ add_test(NAME ${WINE_ARCH}.wine_server_down COMMAND ${CMAKE_CROSSCOMPILING_EMULA
 set_tests_properties(${WINE_ARCH}.wine_server_up PROPERTIES FIXTURES_SETUP wine_server TIMEOUT 120)
 set_tests_properties(${WINE_ARCH}.wine_server_down PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT 60)
 # Every test that runs a Windows program needs it: all of this folder's but
-# those that only read the built program, once all are defined.
+# those that only read the built program, once all are defined. Each also
+# takes its turn at the display, as the scenarios do: every Windows program
+# joins the suite's one Wine desktop on its X server, and an end-to-end run
+# with a program of another test starting beside it has lost its file
+# chooser or its hand-over now and then.
 function(require_the_wine_server)
   get_directory_property(tests TESTS)
   foreach(test IN LISTS tests)
     if(NOT test MATCHES "^${WINE_ARCH}\\.(exe\\.|wine_server_)")
       set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_server)
+      get_test_property(${test} RESOURCE_LOCK locks)
+      if(NOT display IN_LIST locks)
+        set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK display)
+      endif()
     endif()
   endforeach()
 endfunction()
