@@ -45,7 +45,7 @@ bool StartPageScanner::Feed(std::string& piece) {
 const char* StartPageScanner::SkipToKey(const char* from, const char* last) {
   for (const char* search = from;;) {
     const char* hit = std::strstr(search, kStartPageKey);
-    if (!hit) return nullptr;  // a zero byte came first
+    if (!hit) return nullptr;             // a zero byte came first
     if (hit + kKey.size() > last) break;  // the sentinel
     const bool startsToken = hit == from ? !m_inToken : IsDelimiter(hit[-1]);
     if (startsToken) {
@@ -68,6 +68,7 @@ const char* StartPageScanner::SkipToKey(const char* from, const char* last) {
   while (tail < last && m_state != State::Done) tail = Step(tail);
   return last;
 }
+
 const char* StartPageScanner::Step(const char* at) {
   const char c = *at;
   switch (m_state) {

@@ -307,11 +307,16 @@ fail_every_call_in_turn() {  # layout
 AS_STUDY_ACCOUNT=(setpriv --reuid=64001 --regid=64100 --clear-groups)
 AS_LAB_MEMBER=(setpriv --reuid=64000 --regid=64100 --clear-groups)
 AS_OUTSIDER=(setpriv --reuid=64002 --regid=64002 --clear-groups)
+# Only root may run as them; elsewhere the scenario is reported skipped
+# (CTest's SKIP_RETURN_CODE).
+needs_other_accounts() {
+  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root, to run as other accounts"; exit 77; }
+}
 
 # The study as the study account has it, in a settings folder of the lab
 # group's, with a private file of its own that no other account may read.
 make_shared_study() {
-  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root, to run as other accounts"; exit 77; }
+  needs_other_accounts
   make_study
   mkdir -p "$WORK/shared" "$WORK/private"
   printf 'private' >"$WORK/private/notes"
@@ -398,7 +403,7 @@ scenario_a_file_beside_is_private_until_it_takes_the_old_files_mode() {
 # held between reading the old text's size and reading the text, while the
 # other writes; the second waits for the first's lock, and both work.
 scenario_runs_writing_in_place_at_once_take_turns() {
-  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root, to run as another account"; exit 77; }
+  needs_other_accounts
   make_study
   at_cleanup chmod u+w "$SETTINGS_DIR"
   lay_out_hand_offs locked_folder
