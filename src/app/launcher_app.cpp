@@ -13,6 +13,7 @@ namespace {
 
 using ExitStatus = CLauncherApp::ExitStatus;
 using launcher::Failed;
+using study_data::PathInStudy;
 
 // Where a run stops short of handing the page on: cancelled, or a failure to show.
 struct Stop {
@@ -117,16 +118,16 @@ struct Settled {
 };
 
 // Command-line mode: the arguments name a settings file in the settings folder.
-Step<Settled> SettleFromCommandLine(const std::vector<std::string>& arguments, const std::string& settingsFolder) {
+Step<Settled> SettleFromCommandLine(const std::vector<std::string>& arguments, const PathInStudy& settingsFolder) {
   const std::string joined = JoinArguments(arguments);
   if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, joined))
     return Fails<Failed::OutputSettingsFile>();
-  return Settled{settingsFolder + joined, joined, std::nullopt};
+  return Settled{(settingsFolder + joined).Whole(), joined, std::nullopt};
 }
 
 // Interactive mode: a file from the chooser, and the identifier given in the
 // dialog; both written only once both are given.
-Step<Settled> SettleInteractively(CSubjectIdDlg& dlg, const std::string& settingsFolder) {
+Step<Settled> SettleInteractively(CSubjectIdDlg& dlg, const PathInStudy& settingsFolder) {
   const Step<std::string> chosen = ChooseSettingsFile();
   if (!chosen) return chosen.StopsAt();
   const Step<Done> asked = AskSubjectId(dlg);
@@ -135,14 +136,15 @@ Step<Settled> SettleInteractively(CSubjectIdDlg& dlg, const std::string& setting
   const std::string fileName = study_data::GetFileName(*chosen);
   if (!study_data::WriteHandOffFile(settingsFolder + study_data::kSettingsHandOffName, fileName))
     return Fails<Failed::SettingsHandOff>(fileName);
-  const std::string subjectPath = settingsFolder + study_data::kSubjectHandOffName;
-  if (!study_data::WriteHandOffFile(subjectPath, dlg.m_strSubjectId)) return Fails<Failed::SubjectHandOff>(subjectPath);
+  const PathInStudy subjectPath = settingsFolder + study_data::kSubjectHandOffName;
+  if (!study_data::WriteHandOffFile(subjectPath, dlg.m_strSubjectId))
+    return Fails<Failed::SubjectHandOff>(subjectPath.Whole());
   return Settled{*chosen, fileName, dlg.m_strSubjectId};
 }
 
-Step<Done> WriteStudyRunScript(const std::string& settingsFolder, const Settled& settled) {
+Step<Done> WriteStudyRunScript(const PathInStudy& settingsFolder, const Settled& settled) {
   if (study_data::WriteStudyRunScript(settingsFolder, settled.settingsName, settled.subjectId)) return Done{};
-  return Fails<Failed::StudyRunScript>(settingsFolder + study_data::kStudyRunScriptName);
+  return Fails<Failed::StudyRunScript>((settingsFolder + study_data::kStudyRunScriptName).Whole());
 }
 
 Step<PageToOpen> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
@@ -177,7 +179,7 @@ CLauncherApp::ExitStatus CLauncherApp::Launch() {
 
   const std::vector<std::string>& arguments = Arguments();
   const std::string programFolder = study_data::GetProgramFolder(arguments.empty() ? "" : arguments[0]);
-  const std::string settingsFolder = study_data::GetSettingsFolder(programFolder);
+  const PathInStudy settingsFolder = study_data::GetSettingsFolder(programFolder);
 
   CSubjectIdDlg dlg;
   const MainWindowScope mainWindow(*this, dlg);

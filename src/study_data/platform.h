@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "path_in_study.h"
+
 namespace study_data::platform {
 
 // Written into every folder built from the program path.
@@ -45,10 +47,6 @@ class ReadableFile {
   std::intptr_t m_handle = kNone;
 };
 
-// Whose links a read follows: any, as the person chose the settings file, or
-// only those the hand-off file's write would follow.
-enum class LinksFollowed { Any, AsWritten };
-
 struct FileToRead {
   ReadableFile file;     // not open when the file cannot be read
   bool missing = false;  // there is no such file at all
@@ -56,8 +54,12 @@ struct FileToRead {
 
 // A regular file, opened for reading in binary without waiting on it: a pipe,
 // a device or a folder is refused, as none can be read whole. The path is
-// held as UTF-8.
-FileToRead OpenForReading(const std::string& path, LinksFollowed links);
+// held as UTF-8. Any link is followed, as the person chose the file.
+FileToRead OpenForReading(const std::string& path);
+
+// The same for a file in the study, reached only as ReplaceFileContents
+// would reach it to write it.
+FileToRead OpenInStudyForReading(const PathInStudy& path);
 
 // Makes the file at path hold the bytes alone, keeping what a lab arranged
 // for it: a link stays a link, the file keeps its owner, permissions and
@@ -66,8 +68,11 @@ FileToRead OpenForReading(const std::string& path, LinksFollowed links);
 // that a reader finds the old bytes or the new; otherwise it is written in
 // place, and a write there that fails puts the old bytes back. False when it
 // could not be written; the file then holds the old bytes or the new, never
-// a part of either, and nothing is left beside it.
-bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+// a part of either, and nothing is left beside it. Where accounts share
+// folders, a folder or link on the way from the program's folder is entered
+// or followed only where no account that the run does not trust could have
+// put it in the place of another (see each system's file code).
+bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes);
 
 // The folder as an absolute path the way the system finds it, with "/" between
 // names and at the end: "/..." for a local folder ("/C:/..." where drives have

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -31,10 +32,10 @@ constexpr int kMostLinks = 40;
 // The most of an old file kept in memory, to put back should writing in place fail.
 constexpr off_t kMostBytesKept = 16 << 20;
 
-// How long a run that writes a file in place waits for another run, or
-// another program, that holds the file's lock, and how often it looks.
-constexpr std::chrono::milliseconds kLockWait{5000};
-constexpr std::chrono::milliseconds kLockPoll{10};
+// How long a run waits for another run, or another program, that holds the
+// file (a lock on it, or a lease), and how often it looks.
+constexpr std::chrono::milliseconds kTurnWait{5000};
+constexpr std::chrono::milliseconds kTurnPoll{10};
 
 // A file descriptor, closed when it goes out of scope unless closed before.
 class Descriptor {
@@ -84,61 +85,103 @@ struct Place {
   std::string name;
 };
 
-// Another account may plant a link in a folder it can write, to have the
-// launcher read or overwrite that account's choice of file, so a link is
-// followed only when its owner is the account running the launcher or the
-// owner of the folder it lies in: the kernel's own rule for shared folders,
-// here for every folder.
-bool MayFollow(int folder, const struct stat& link) {
-  struct stat holder {};
-  return link.st_uid == geteuid() || (StatusOfHeld(folder, holder) && link.st_uid == holder.st_uid);
+// The accounts a run trusts to decide where it writes: its own, root, and
+// the owner of the program's folder, who could have put any program there.
+class Trust {
+ public:
+  explicit Trust(uid_t programFolderOwner) : m_programFolderOwner(programFolderOwner) {}
+
+  // Another account could plant a folder or a link where a run passes, to
+  // have it write or read a file of that account's choosing; so one leads a
+  // run on only when a trusted account made it, or when it lies in a folder
+  // where no other account could have put it in another's place: a trusted
+  // account's that grants no one else writing (an ACL's grants show in the
+  // group's bits). A sticky folder is not enough, as another account could
+  // have put its entry there before the lab's.
+  bool MayLeadOn(const struct stat& folder, const struct stat& entry) const {
+    return Trusts(entry.st_uid) || (Trusts(folder.st_uid) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0);
+  }
+
+ private:
+  bool Trusts(uid_t account) const { return account == 0 || account == geteuid() || account == m_programFolderOwner; }
+  uid_t m_programFolderOwner;
+};
+
+// The next name of a path, taken off the front of what is left of it, which
+// then starts at the "/" after that name, if any.
+struct NextName {
+  std::string name;
+  bool last = false;      // nothing but slashes follows
+  bool asFolder = false;  // a slash follows, so it must name a folder
+};
+
+std::optional<NextName> TakeNextName(std::string& rest) {
+  const std::size_t from = rest.find_first_not_of('/');
+  if (from == std::string::npos) return std::nullopt;
+  const std::size_t to = rest.find('/', from);
+  NextName next;
+  next.name = rest.substr(from, to - from);
+  rest.erase(0, to == std::string::npos ? rest.size() : to);
+  next.last = rest.find_first_not_of('/') == std::string::npos;
+  next.asFolder = !rest.empty();
+  return next;
 }
 
-// Walks the path one name at a time, as the kernel does, each link held to
-// the rule above: a name is held once without being followed, and a link's
-// owner and target are taken from what is held, never from the name again.
-// Nothing, with errno, when the path leads nowhere or through a link that may
-// not be followed.
-std::optional<Place> Reach(const std::string& path) {
-  if (path.empty()) {
-    errno = ENOENT;
-    return std::nullopt;
-  }
-  Descriptor at(HoldUnfollowed(AT_FDCWD, path.front() == '/' ? "/" : "."));
-  std::string rest = path;
+// Walks a path in the study one name at a time, as the kernel does, each
+// folder and link held to the trust above: a name is held once without being
+// followed, and judged by what is held (a link's owner and target, a
+// folder's owner), never by the name again. The program's folder is found
+// as the system finds it, as it found the program. Nothing, with errno, when
+// the path leads nowhere or through what may not lead a run on.
+std::optional<Place> Reach(const PathInStudy& path) {
+  const std::string start = path.programFolder.empty() ? "." : path.programFolder;
+  Descriptor at(open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat folder {};
+  if (!at.Valid() || !StatusOfHeld(at.Get(), folder)) return std::nullopt;
+  const Trust trust(folder.st_uid);
+  std::string rest = path.inside;
   for (int links = 0;;) {
-    if (!at.Valid()) return std::nullopt;
-    const std::size_t from = rest.find_first_not_of('/');
-    if (from == std::string::npos) {  // a folder, not a file
+    const std::optional<NextName> next = TakeNextName(rest);
+    if (!next) {  // a folder, not a file
       errno = EISDIR;
       return std::nullopt;
     }
-    const std::size_t to = rest.find('/', from);
-    const std::string name = rest.substr(from, to - from);
-    rest = to == std::string::npos ? "" : rest.substr(to);
-    const bool last = rest.find_first_not_of('/') == std::string::npos;
-    if (name == ".") continue;
+    if (next->name == ".") continue;
 
-    Descriptor held(HoldUnfollowed(at.Get(), name.c_str()));
+    Descriptor held(HoldUnfollowed(at.Get(), next->name.c_str()));
     struct stat status {};
     if (!held.Valid()) {
-      if (last && errno == ENOENT) return Place{std::move(at), name};  // a file yet to be made
+      if (!next->last || errno != ENOENT) return std::nullopt;
+      if (!next->asFolder) return Place{std::move(at), next->name};  // a file yet to be made
+      errno = EISDIR;
       return std::nullopt;
     }
     if (!StatusOfHeld(held.Get(), status)) return std::nullopt;
+    const bool leadsOn = S_ISLNK(status.st_mode) || (S_ISDIR(status.st_mode) && !next->last);
+    // ".." leads back to the folder that holds this one, which no account plants.
+    if (leadsOn && next->name != ".." && !trust.MayLeadOn(folder, status)) {
+      errno = EACCES;
+      return std::nullopt;
+    }
     if (S_ISLNK(status.st_mode)) {
-      if (++links > kMostLinks || !MayFollow(at.Get(), status)) {
+      if (++links > kMostLinks) {
         errno = ELOOP;
         return std::nullopt;
       }
       const std::optional<std::string> target = TargetOfHeldLink(held.Get());
       if (!target) return std::nullopt;
       rest = *target + rest;  // what is left after the link, from its "/" on
-      if (target->front() == '/') at.Reset(HoldUnfollowed(AT_FDCWD, "/"));
-    } else if (last) {
-      return Place{std::move(at), name};
+      if (target->front() == '/') {
+        at.Reset(HoldUnfollowed(AT_FDCWD, "/"));
+        if (!at.Valid() || !StatusOfHeld(at.Get(), folder)) return std::nullopt;
+      }
+    } else if (next->last) {
+      if (!next->asFolder) return Place{std::move(at), next->name};
+      errno = S_ISDIR(status.st_mode) ? EISDIR : ENOTDIR;
+      return std::nullopt;
     } else if (S_ISDIR(status.st_mode)) {
       at = std::move(held);
+      folder = status;
     } else {
       errno = ENOTDIR;
       return std::nullopt;
@@ -150,6 +193,29 @@ std::optional<Place> Reach(const std::string& path) {
 // count + ".tmp": a dot name, hidden as the hand-off files' readers never
 // look for it.
 std::string BesideStem(const std::string& name) { return "." + name + "."; }
+
+// Whether a run may still be writing the file beside that the status is
+// of: a run holds a lock on its file beside while it lives. The lock is
+// asked through a descriptor for reading, else for writing, as a leftover
+// may have taken an old file's mode, or a umask's, that lacks either. One
+// that its account may open in neither way cannot be asked, and is taken for
+// abandoned: a run's own is one it may write, but for a umask that denies
+// the owner writing, and the worst its removal does is fail such a run
+// whose clock is off by an hour.
+bool MayBeWritten(int folder, const std::string& name, const struct stat& status) {
+  constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+  bool exclusive = false;
+  Descriptor left(openat(folder, name.c_str(), O_RDONLY | kFlags));
+  if (!left.Valid() && errno == EACCES) {
+    exclusive = true;
+    left.Reset(openat(folder, name.c_str(), O_WRONLY | kFlags));
+  }
+  if (!left.Valid()) return errno != EACCES;
+  struct stat opened {};
+  // Another file may have taken the name meanwhile.
+  if (fstat(left.Get(), &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) return true;
+  return TryToLock(left.Get(), exclusive) != Lock::Taken;
+}
 
 // A run killed between writing the file beside and putting it in place
 // leaves it behind; the next run that writes the file removes those of its
@@ -166,12 +232,10 @@ void RemoveAbandonedFilesBeside(const Place& place) {
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = readdir(entries.get())) {
     const std::string name = entry->d_name;
-    if (!IsNameBeside(name, stem)) continue;
-    const Descriptor left(openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!left.Valid() || fstat(left.Get(), &status) != 0) continue;
+    if (!IsNameBeside(name, stem) || fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISREG(status.st_mode) && status.st_uid == geteuid() && now - status.st_mtime > kAbandonedAfterSeconds &&
-        TryToLock(left.Get(), false) == Lock::Taken)
+        !MayBeWritten(folder, name, status))
       unlinkat(folder, name.c_str(), 0);
   }
 }
@@ -289,16 +353,23 @@ bool Holds(int file, const std::string& bytes) {
   return fstat(file, &status) == 0 && ReadAll(file, status.st_size) == bytes;
 }
 
-// Runs that write in place take their turns, as does any other program that
-// takes the file's lock; false when another held it all the while.
-bool WaitForTheLock(int file) {
-  const auto until = std::chrono::steady_clock::now() + kLockWait;
-  for (;;) {
-    const Lock lock = TryToLock(file, true);
-    if (lock != Lock::HeldElsewhere) return true;  // taken, or the file system has none
+// Asks again while another program holds the file, until it lets go or a
+// few seconds have passed, and says whether it let go.
+bool WaitsItsTurn(const std::function<bool()>& heldElsewhere) {
+  const auto until = std::chrono::steady_clock::now() + kTurnWait;
+  while (heldElsewhere()) {
     if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(kLockPoll);
+    std::this_thread::sleep_for(kTurnPoll);
   }
+  return true;
+}
+
+// Runs that write in place take their turns, as does any other program that
+// takes the file's lock (with fcntl: a lock taken with flock is another
+// kind, which the run does not see); false when another held it all the
+// while. A file system without locks lets every run go.
+bool WaitForTheLock(int file) {
+  return WaitsItsTurn([file] { return TryToLock(file, true) == Lock::HeldElsewhere; });
 }
 
 // A reader may find a part of the new bytes meanwhile, but the file ends as
@@ -334,13 +405,19 @@ enum class Found { File, None, Refused };
 // is refused as a plain open for writing refuses it; a pipe put in its place
 // does not wait for a reader, and a link put there meanwhile is not followed.
 // Opened for reading too where this account may, so that a write in place
-// can keep what it holds.
+// can keep what it holds. A lease another program holds on the file (a file
+// server's) is broken by the open, which, not waiting, says so: the run waits
+// its turn for it as for a lock.
 Found OpenOldFile(const Place& place, OldFile& old) {
   constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
   const int folder = place.folder.Get();
-  old.file.Reset(openat(folder, place.name.c_str(), O_RDWR | kFlags));
-  old.readable = old.file.Valid();
-  if (!old.readable && errno == EACCES) old.file.Reset(openat(folder, place.name.c_str(), O_WRONLY | kFlags));
+  const auto leased = [&] {
+    old.file.Reset(openat(folder, place.name.c_str(), O_RDWR | kFlags));
+    old.readable = old.file.Valid();
+    if (!old.readable && errno == EACCES) old.file.Reset(openat(folder, place.name.c_str(), O_WRONLY | kFlags));
+    return !old.file.Valid() && errno == EWOULDBLOCK;
+  };
+  if (!WaitsItsTurn(leased)) return Found::Refused;
   if (!old.file.Valid()) return errno == ENOENT ? Found::None : Found::Refused;
   if (fstat(old.file.Get(), &old.status) != 0 || !S_ISREG(old.status.st_mode)) return Found::Refused;
   return Found::File;
@@ -348,7 +425,7 @@ Found OpenOldFile(const Place& place, OldFile& old) {
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes) {
   const std::optional<Place> place = Reach(path);
   if (!place) return false;
   RemoveAbandonedFilesBeside(*place);
@@ -366,16 +443,13 @@ bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   return found == Found::File && WriteInPlace(old, bytes);
 }
 
-FileToRead OpenForReading(const std::string& path, LinksFollowed links) {
+namespace {
+
+// Not waiting: a pipe with no writer would hold the run for good.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
+FileToRead OpenedForReading(Descriptor opened) {
   FileToRead result;
-  // Not waiting: a pipe with no writer would hold the run for good.
-  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-  Descriptor opened(-1);
-  if (links == LinksFollowed::Any) {
-    opened.Reset(open(path.c_str(), kFlags));
-  } else if (const std::optional<Place> place = Reach(path)) {
-    opened.Reset(openat(place->folder.Get(), place->name.c_str(), kFlags | O_NOFOLLOW));
-  }
   if (!opened.Valid()) {
     result.missing = errno == ENOENT;
     return result;
@@ -384,6 +458,18 @@ FileToRead OpenForReading(const std::string& path, LinksFollowed links) {
   if (fstat(opened.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
   result.file = ReadableFile(opened.Release());
   return result;
+}
+
+}  // namespace
+
+FileToRead OpenForReading(const std::string& path) {
+  return OpenedForReading(Descriptor(open(path.c_str(), kReadFlags)));
+}
+
+FileToRead OpenInStudyForReading(const PathInStudy& path) {
+  const std::optional<Place> place = Reach(path);
+  return OpenedForReading(
+      Descriptor(place ? openat(place->folder.Get(), place->name.c_str(), kReadFlags | O_NOFOLLOW) : -1));
 }
 
 std::optional<std::size_t> ReadableFile::Read(char* into, std::size_t most) {

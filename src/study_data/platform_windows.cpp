@@ -52,7 +52,7 @@ const char* const kPathSeparators = "\\/";
 // device in every folder, and a device may never end what it gives. Links
 // are followed as the writes follow them, whoever made them. Shared as the C
 // runtime's fopen shares a file.
-FileToRead OpenForReading(const std::string& path, LinksFollowed) {
+FileToRead OpenForReading(const std::string& path) {
   FileToRead result;
   OwnedHandle file(windowsCalls.CreateFileW(unicode::Utf16(path).c_str(), GENERIC_READ,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -66,6 +66,8 @@ FileToRead OpenForReading(const std::string& path, LinksFollowed) {
   result.file = ReadableFile(reinterpret_cast<std::intptr_t>(file.Release()));
   return result;
 }
+
+FileToRead OpenInStudyForReading(const PathInStudy& path) { return OpenForReading(path.Whole()); }
 
 std::optional<std::size_t> ReadableFile::Read(char* into, std::size_t most) {
   const HANDLE file = reinterpret_cast<HANDLE>(m_handle);
@@ -411,8 +413,8 @@ void RemoveAbandonedFilesBeside(const std::wstring& path) {
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
-  const std::wstring target = unicode::Utf16(path);
+bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes) {
+  const std::wstring target = unicode::Utf16(path.Whole());
   RemoveAbandonedFilesBeside(target);
   const DWORD attributes = windowsCalls.GetFileAttributesW(target.c_str());
   const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;

@@ -13,7 +13,6 @@ namespace {
 using platform::FileToRead;
 using platform::kPathSeparator;
 using platform::kPathSeparators;
-using platform::LinksFollowed;
 
 // Large enough that a big settings file costs few reads, small enough to stay
 // a fixed, modest amount of memory.
@@ -27,8 +26,8 @@ std::string GetProgramFolder(const std::string& programPath) {
   return programPath.substr(0, cut + 1);
 }
 
-std::string GetSettingsFolder(const std::string& programFolder) {
-  return programFolder + kDataFolderName + kPathSeparator + "settings" + kPathSeparator;
+PathInStudy GetSettingsFolder(const std::string& programFolder) {
+  return {programFolder, kDataFolderName + std::string(1, kPathSeparator) + kSettingsFolderName + kPathSeparator};
 }
 
 std::string GetFileName(const std::string& path) {
@@ -44,7 +43,7 @@ constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-bool WriteHandOffFile(const std::string& path, const std::string& text) {
+bool WriteHandOffFile(const PathInStudy& path, const std::string& text) {
   return platform::ReplaceFileContents(path, platform::ToSystemText(text));
 }
 
@@ -53,8 +52,8 @@ namespace {
 // A hand-off file's text into text, left empty when there is no such file.
 // False when there is one that cannot be read, or that holds more than a
 // lab's own text would.
-bool ReadHandOffFile(const std::string& path, std::optional<std::string>& text) {
-  FileToRead opened = platform::OpenForReading(path, LinksFollowed::AsWritten);
+bool ReadHandOffFile(const PathInStudy& path, std::optional<std::string>& text) {
+  FileToRead opened = platform::OpenInStudyForReading(path);
   if (!opened.file.IsOpen()) return opened.missing;
   std::string bytes(kMostSubjectBytesPassedOn + 1, '\0');
   const std::optional<std::size_t> got = opened.file.Read(bytes.data(), bytes.size());
@@ -70,7 +69,7 @@ std::string AsWritten(const std::string& text) { return platform::FromSystemText
 
 }  // namespace
 
-bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& settings,
+bool WriteStudyRunScript(const PathInStudy& settingsFolder, const std::string& settings,
                          const std::optional<std::string>& subject) {
   std::optional<std::string> pagesSubject;
   if (subject)
@@ -84,7 +83,7 @@ bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& s
 }
 
 StartPageLookup FindStartPage(const std::string& settingsPath) {
-  FileToRead opened = platform::OpenForReading(settingsPath, LinksFollowed::Any);
+  FileToRead opened = platform::OpenForReading(settingsPath);
   if (!opened.file.IsOpen()) return {StartPageLookup::NotOpened, {}};
 
   std::string piece;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "page/page_to_open.h"
+#include "path_in_study.h"
 #include "start_page_lookup.h"
 
 namespace study_data {
@@ -25,8 +26,13 @@ inline constexpr std::size_t kMostSubjectBytesPassedOn = 64 * 1024;
 // on Windows too), or "." and the separator when it has none.
 std::string GetProgramFolder(const std::string& programPath);
 
-// programFolder + kDataFolderName + separator + "settings" + separator.
-std::string GetSettingsFolder(const std::string& programFolder);
+// The folder inside the data folder that holds the settings files and the
+// hand-off files.
+inline constexpr const char* kSettingsFolderName = "settings";
+
+// programFolder, then kDataFolderName + separator + kSettingsFolderName +
+// separator.
+PathInStudy GetSettingsFolder(const std::string& programFolder);
 
 // The last component of a path (the whole path when it has no separator).
 std::string GetFileName(const std::string& path);
@@ -34,7 +40,7 @@ std::string GetFileName(const std::string& path);
 // Makes the file hold the text alone, as the system's own text, keeping what
 // the lab arranged for it (see platform::ReplaceFileContents). False when it
 // could not be written.
-bool WriteHandOffFile(const std::string& path, const std::string& text);
+bool WriteHandOffFile(const PathInStudy& path, const std::string& text);
 
 // The script hand-off file's text: one statement that gives the pages the
 // texts of both hand-off files, since browsers let a page opened from a file
@@ -51,7 +57,7 @@ std::string StudyRunScript(const std::string& settings, const std::optional<std:
 // hand-off file that cannot be read (not a regular file, reached through a
 // link the write would not follow, or longer than kMostSubjectBytesPassedOn);
 // the script is then as it was.
-bool WriteStudyRunScript(const std::string& settingsFolder, const std::string& settings,
+bool WriteStudyRunScript(const PathInStudy& settingsFolder, const std::string& settings,
                          const std::optional<std::string>& subject);
 
 // The value after the first "start page" token of the settings file. A UTF-8

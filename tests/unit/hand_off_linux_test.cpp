@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using study_data::WriteHandOffFile;
+using test_support::InStudy;
 using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
@@ -93,7 +94,7 @@ TEST(HandOffFileOnLinux, KeepsTheFilesAclAndAttributes) {
     struct stat old {};
     ASSERT_EQ(stat(path.c_str(), &old), 0);
 
-    ASSERT_TRUE(WriteHandOffFile(path.string(), "S-01")) << c.why;
+    ASSERT_TRUE(WriteHandOffFile(InStudy(path), "S-01")) << c.why;
     EXPECT_EQ(ReadFile(path), "S-01") << c.why;
     EXPECT_EQ(AttributesOf(path), before) << c.why;
     struct stat now {};
@@ -117,7 +118,7 @@ TEST(HandOffFileOnLinux, GivesNoAclTheOldFileLacked) {
   struct stat old {};
   ASSERT_EQ(stat(path.c_str(), &old), 0);
 
-  ASSERT_TRUE(WriteHandOffFile(path.string(), "S-01"));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), "S-01"));
   EXPECT_EQ(ReadFile(path), "S-01");
   EXPECT_EQ(AttributesOf(path), before);
   struct stat now {};

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,7 @@ using study_data::FindStartPage;
 using study_data::StartPageLookup;
 using study_data::WriteHandOffFile;
 using study_data::WriteStudyRunScript;
+using test_support::InStudy;
 using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
@@ -150,66 +152,112 @@ TEST(HandOffFileOnPosix, WritesThroughTheRunningAccountsLink) {
   fs::create_directories(settings);
   fs::create_symlink("../../../shared/set", settings / "Settings.zv3");
 
-  ASSERT_TRUE(WriteHandOffFile((settings / "Settings.zv3").string(), "pilot.txt"));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(settings / "Settings.zv3"), "pilot.txt"));
   EXPECT_TRUE(fs::is_symlink(settings / "Settings.zv3"));
   EXPECT_EQ(ReadFile(shared), "pilot.txt");
   EXPECT_EQ(EntriesIn(settings), 1U);
   EXPECT_EQ(EntriesIn(shared.parent_path()), 1U);
 }
 
-// A link is followed when the account running the launcher or the owner of
-// the folder it lies in made it, at the end of the path and on the way there
-// alike; one that another account planted in a folder it may write is left
-// alone, and so is the file it points at. On the way: the lab's own link
-// leads through a group folder, where another account swapped a folder of
-// the path for its link.
-TEST(HandOffFileOnPosix, FollowsOnlyLinksOfTheRunnerOrTheFoldersOwner) {
+// Only the accounts a run trusts decide where it writes: the running account,
+// root, and the owner of the program's folder. A folder or link of another
+// account on the way from the program's folder is entered or followed only
+// where no account but these could have put it in another's place; other
+// members of a lab group may not redirect a run to the runner's private
+// file through their link, their folder or their link to a folder, in a
+// folder the group may write, sticky or not, or in a folder of their own.
+// The run reads the subject's file for the pages by the same rule.
+TEST(HandOffFileOnPosix, FollowsOnlyWhatTrustedAccountsPutInItsWay) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to own files as other accounts";
+  constexpr uid_t kRunner = kStudyAccount;
+  constexpr uid_t kMember = kOtherAccount;
+  constexpr uid_t kProgramOwner = 64003;
+  enum class Judged {
+    LinkToPrivateFile,  // settings/Subject.zv3, to the runner's private file
+    FolderOfItsOwn,     // settings, a folder with a subject file of its own
+    LinkToFolder,       // settings, a link to such a folder elsewhere
+  };
   struct Case {
     const char* why;
+    Judged judged;
+    uid_t owner;  // of what is judged
     uid_t folderOwner;
-    uid_t linkOwner;
+    mode_t folderMode;  // of the folder it lies in, of the lab group
     bool followed;
   };
   const Case cases[] = {
-      {"the runner's link", 0, 0, true},
-      {"the folder owner's link", kOtherAccount, kOtherAccount, true},
-      {"another account's link", 0, kOtherAccount, false},
-      {"another account's link in a third account's folder", kStudyAccount, kOtherAccount, false},
+      {"the runner's link in a group folder", Judged::LinkToPrivateFile, kRunner, 0, 02775, true},
+      {"root's link in a group folder", Judged::LinkToPrivateFile, 0, 0, 02775, true},
+      {"the program owner's link in a group folder", Judged::LinkToPrivateFile, kProgramOwner, 0, 02775, true},
+      {"a member's link in a group folder", Judged::LinkToPrivateFile, kMember, 0, 02775, false},
+      {"a member's link in a sticky group folder", Judged::LinkToPrivateFile, kMember, 0, 03775, false},
+      {"a member's link in its own folder", Judged::LinkToPrivateFile, kMember, kMember, 02775, false},
+      {"a member's link in a folder only root writes", Judged::LinkToPrivateFile, kMember, 0, 0755, true},
+      {"a member's link in a folder only the program owner writes", Judged::LinkToPrivateFile, kMember, kProgramOwner,
+       0755, true},
+      {"a member's folder in a group folder", Judged::FolderOfItsOwn, kMember, 0, 02775, false},
+      {"a member's folder in a sticky group folder", Judged::FolderOfItsOwn, kMember, 0, 03775, false},
+      {"a member's folder in a folder only root writes", Judged::FolderOfItsOwn, kMember, 0, 0755, true},
+      {"a member's link to a folder in a group folder", Judged::LinkToFolder, kMember, 0, 02775, false},
+      {"root's link to a folder in a group folder", Judged::LinkToFolder, 0, 0, 02775, true},
   };
-  for (const bool onTheWay : {false, true}) {
-    for (const Case& c : cases) {
-      const std::string why = std::string(c.why) + (onTheWay ? ", on the way" : ", at the end");
-      TempFolder root;
-      const fs::path settings = root.Path() / "settings";
-      const fs::path target = root.Path() / "private" / "Subject.zv3";
-      WriteFile(target, "PATH=/usr/bin\n");
-      fs::create_directories(settings);
-      // The folder whose link is judged, and the link in it.
-      const fs::path folder = onTheWay ? root.Path() / "group" : settings;
-      const fs::path link = onTheWay ? folder / "current" : settings / "Subject.zv3";
-      fs::create_directories(folder);
-      fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
-      if (onTheWay) {
-        fs::create_symlink("../group/current/Subject.zv3", settings / "Subject.zv3");
-        fs::create_symlink(target.parent_path(), link);
-      } else {
-        fs::create_symlink(target, link);
+  for (const Case& c : cases) {
+    TempFolder root;
+    const fs::path study = root.Path() / "study";
+    const fs::path data = study / "ZVData";
+    const fs::path settings = data / "settings";
+    const fs::path privateFile = root.Path() / "private" / "notes";
+    const fs::path elsewhere = root.Path() / "elsewhere";
+    WriteFile(privateFile, "private");
+    Own(privateFile.parent_path(), kRunner, kLabGroup);
+    Own(privateFile, kRunner, kLabGroup);
+    ASSERT_EQ(chmod(privateFile.parent_path().c_str(), 0700), 0);
+    ASSERT_EQ(chmod(privateFile.c_str(), 0600), 0);
+    fs::create_directories(data);
+    Own(study, kProgramOwner, kLabGroup);
+
+    // The folder the subject's file is reached in, with the files a run
+    // writes there, each writable to the lab group.
+    const auto settingsFolder = [&](const fs::path& folder, uid_t owner) {
+      WriteFile(folder / "Subject.zv3", "S-earlier");
+      WriteFile(folder / "StudyRun.js", "var studyRun = {};");
+      for (const fs::path& path : {folder, folder / "Subject.zv3", folder / "StudyRun.js"}) {
+        Own(path, owner, kLabGroup);
+        ASSERT_EQ(chmod(path.c_str(), fs::is_directory(path) ? 02775 : 0664), 0);
       }
-      Own(link, c.linkOwner, 0);
-      Own(folder, c.folderOwner, 0);
-
-      // A command-line run reads it for the pages' script, by the same rule.
-      EXPECT_EQ(WriteStudyRunScript(settings.string() + "/", "demo.txt", std::nullopt), c.followed) << why;
-      EXPECT_EQ(ReadFile(settings / "StudyRun.js").find("PATH") != std::string::npos, c.followed) << why;
-      fs::remove(settings / "StudyRun.js");
-
-      EXPECT_EQ(WriteHandOffFile((settings / "Subject.zv3").string(), "S-01"), c.followed) << why;
-      EXPECT_EQ(ReadFile(target), c.followed ? "S-01" : "PATH=/usr/bin\n") << why;
-      EXPECT_TRUE(fs::is_symlink(link)) << why;
-      EXPECT_EQ(EntriesIn(settings), 1U) << why;
-      EXPECT_EQ(EntriesIn(target.parent_path()), 1U) << why;
+    };
+    fs::path reached;  // what Subject.zv3 leads to
+    fs::path folder;   // the folder that what is judged lies in
+    if (c.judged == Judged::LinkToPrivateFile) {
+      settingsFolder(settings, 0);
+      fs::remove(settings / "Subject.zv3");
+      fs::create_symlink(privateFile, settings / "Subject.zv3");
+      Own(settings / "Subject.zv3", c.owner, kLabGroup);
+      reached = privateFile;
+      folder = settings;
+    } else {
+      const fs::path itsOwn = c.judged == Judged::FolderOfItsOwn ? settings : elsewhere;
+      settingsFolder(itsOwn, c.owner);
+      if (c.judged == Judged::LinkToFolder) {
+        fs::create_symlink(elsewhere, settings);
+        Own(settings, c.owner, kLabGroup);
+      }
+      reached = itsOwn / "Subject.zv3";
+      folder = data;
     }
+    Own(folder, c.folderOwner, kLabGroup);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    const std::string before = ReadFile(reached);
+
+    const study_data::PathInStudy settingsInStudy = {study.string() + "/", "ZVData/settings/"};
+    EXPECT_EQ(RunAs(kRunner, [&] { return WriteStudyRunScript(settingsInStudy, "demo.txt", std::nullopt); }),
+              c.followed)
+        << c.why;
+    EXPECT_EQ(ReadFile(settings / "StudyRun.js").find(before) != std::string::npos, c.followed) << c.why;
+    EXPECT_EQ(RunAs(kRunner, [&] { return WriteHandOffFile(settingsInStudy + "Subject.zv3", "S-01"); }), c.followed)
+        << c.why;
+    EXPECT_EQ(ReadFile(reached), c.followed ? "S-01" : before) << c.why;
+    EXPECT_EQ(EntriesIn(reached.parent_path()), reached == privateFile ? 1U : 2U) << c.why;
   }
 }
 
@@ -237,7 +285,7 @@ TEST(HandOffFileOnPosix, ReadsNeitherPipesNorDevices) {
     const std::optional<bool> refused = WithinSeconds([&] {
       if (std::string(c.name) == "f.txt")
         return FindStartPage((folder.Path() / c.name).string()).outcome == StartPageLookup::NotOpened;
-      return !WriteStudyRunScript(folder.Path().string() + "/", "demo.txt", std::nullopt);
+      return !WriteStudyRunScript(InStudy(folder.Path().string() + "/"), "demo.txt", std::nullopt);
     });
     ASSERT_TRUE(refused.has_value()) << c.why << ": still reading after seconds";
     EXPECT_TRUE(*refused) << c.why;
@@ -277,9 +325,46 @@ TEST(HandOffFileOnPosix, RemovesWhatKilledRunsLeftBesideAFile) {
     Modified(folder.Path() / file.name, file.modified);
     if (file.locked) locks.push_back(std::make_unique<HeldLock>(folder.Path() / file.name));
   }
-  EXPECT_EQ(InAProcessOfItsOwn([&] { return WriteHandOffFile(path.string(), "pilot.txt"); }), true);
+  EXPECT_EQ(InAProcessOfItsOwn([&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); }), true);
   EXPECT_EQ(ReadFile(path), "pilot.txt");
   for (const Left& file : left) EXPECT_NE(fs::exists(folder.Path() / file.name), file.removed) << file.name;
+}
+
+// A killed run's file beside may have taken the old file's mode, or one
+// its umask gave it, that denies its owner reading or writing: its
+// account's later runs remove it all the same, and leave one that a run
+// still holds.
+TEST(HandOffFileOnPosix, RemovesItsOwnLeftoversWhateverTheirMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another account";
+  struct Left {
+    const char* name;
+    mode_t mode;
+    bool locked;
+    bool removed;
+  };
+  const Left left[] = {
+      {".Settings.zv3.4242-1.tmp", 0600, false, true}, {".Settings.zv3.4242-2.tmp", 0200, false, true},
+      {".Settings.zv3.4242-3.tmp", 0222, false, true}, {".Settings.zv3.4242-4.tmp", 0000, false, true},
+      {".Settings.zv3.4242-5.tmp", 0200, true, false},  // a run's under a umask of 0477
+  };
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  Own(folder.Path(), kStudyAccount, kLabGroup);
+  Own(path, kStudyAccount, kLabGroup);
+  std::vector<std::unique_ptr<HeldLock>> locks;
+  for (const Left& file : left) {
+    const fs::path leftover = folder.Path() / file.name;
+    WriteFile(leftover, "x");
+    if (file.locked) locks.push_back(std::make_unique<HeldLock>(leftover));
+    Own(leftover, kStudyAccount, kLabGroup);
+    ASSERT_EQ(chmod(leftover.c_str(), file.mode), 0);
+    Modified(leftover, std::time(nullptr) - 2 * 60 * 60);
+  }
+  EXPECT_TRUE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); }));
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  for (const Left& file : left)
+    EXPECT_NE(fs::exists(folder.Path() / file.name), file.removed) << file.name << ", mode " << std::oct << file.mode;
 }
 
 // Another account's leftovers are its own to remove, and a folder that
@@ -297,9 +382,26 @@ TEST(HandOffFileOnPosix, LeavesWhatIsNotTheRunnersOwnLeftover) {
   const std::time_t hoursAgo = std::time(nullptr) - 2 * 60 * 60;
   for (const fs::path& left : {others, aFolder}) Modified(left, hoursAgo);
 
-  ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
   EXPECT_TRUE(fs::exists(others));
   EXPECT_TRUE(fs::is_directory(aFolder));
+}
+
+// A link whose target ends in "/" names a folder, as the system reads it,
+// whether or not something is there: nothing is written or read through it.
+TEST(HandOffFileOnPosix, ALinkToAFileAsAFolderLeadsNowhere) {
+  for (const char* target : {"notes/", "notes//", "new/"}) {
+    TempFolder folder;
+    WriteFile(folder.Path() / "notes", "S-earlier");
+    WriteFile(folder.Path() / "StudyRun.js", "var studyRun = {};");
+    fs::create_symlink(target, folder.Path() / "Subject.zv3");
+
+    EXPECT_FALSE(WriteStudyRunScript(InStudy(folder.Slashed()), "demo.txt", std::nullopt)) << target;
+    EXPECT_EQ(ReadFile(folder.Path() / "StudyRun.js"), "var studyRun = {};") << target;
+    EXPECT_FALSE(WriteHandOffFile(InStudy(folder.Path() / "Subject.zv3"), "S-01")) << target;
+    EXPECT_EQ(ReadFile(folder.Path() / "notes"), "S-earlier") << target;
+    EXPECT_EQ(EntriesIn(folder.Path()), 3U) << target;
+  }
 }
 
 // A file keeps the mode the lab gave it whatever the runner's umask; a new
@@ -324,7 +426,7 @@ TEST(HandOffFileOnPosix, KeepsTheFilesModeWhateverTheUmask) {
     }
     {
       const Umask mask(c.umask);
-      ASSERT_TRUE(WriteHandOffFile(path.string(), "S-01"));
+      ASSERT_TRUE(WriteHandOffFile(InStudy(path), "S-01"));
     }
     EXPECT_EQ(ReadFile(path), "S-01");
     EXPECT_EQ(Mode(path), c.after) << "umask " << std::oct << c.umask << ", mode before " << c.before;
@@ -359,7 +461,7 @@ TEST(HandOffFileOnPosix, AnotherAccountsRunKeepsOwnerGroupAndMode) {
 
     EXPECT_TRUE(RunAs(kStudyAccount, [&] {
       const Umask mask(077);
-      return WriteHandOffFile(path.string(), "S-01");
+      return WriteHandOffFile(InStudy(path), "S-01");
     })) << c.why;
     EXPECT_EQ(ReadFile(path), "S-01") << c.why;
     const struct stat after = Status(path);
@@ -380,12 +482,12 @@ TEST(HandOffFileOnPosix, AnotherAccountsRunLeavesWhatItMayNotWrite) {
   ASSERT_EQ(chmod(path.c_str(), 0644), 0);
   ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
 
-  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(path.string(), "pilot.txt"); }));
+  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); }));
   EXPECT_EQ(ReadFile(path), "earlier.txt");
   EXPECT_EQ(Status(path).st_uid, 0U);
 
   ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
-  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile((folder.Path() / "Subject.zv3").string(), "S"); }));
+  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(InStudy(folder.Path() / "Subject.zv3"), "S"); }));
   EXPECT_EQ(EntriesIn(folder.Path()), 1U);
 }
 
@@ -402,7 +504,7 @@ TEST(HandOffFileOnPosix, AFileWrittenInPlaceMustBeReadable) {
   ASSERT_EQ(chmod(path.c_str(), 0200), 0);
   ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
 
-  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(path.string(), "pilot.txt"); }));
+  EXPECT_FALSE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); }));
   EXPECT_EQ(ReadFile(path), "earlier.txt");
   EXPECT_EQ(EntriesIn(folder.Path()), 2U);
 }
@@ -426,7 +528,7 @@ TEST(HandOffFileOnPosix, KeepsSetUserAndSetGroupIdBits) {
     ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
 
-    EXPECT_TRUE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(path.string(), "pilot.txt"); }));
+    EXPECT_TRUE(RunAs(kStudyAccount, [&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); }));
     std::ostringstream why;
     why << (c.inPlace ? "in place, mode " : "replaced whole, mode ") << std::oct << c.mode;
     EXPECT_EQ(ReadFile(path), "pilot.txt") << why.str();
@@ -445,7 +547,7 @@ TEST(HandOffFileOnPosix, AWriteInPlaceWaitsItsTurn) {
   WriteFile(path, "earlier-and-longer.txt");
   fs::create_hard_link(path, folder.Path() / "last-settings");
   HeldLock held(path);
-  const pid_t run = Started([&] { return WriteHandOffFile(path.string(), "pilot.txt"); });
+  const pid_t run = Started([&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); });
   // A run that took no turn is over long before this.
   for (int tenths = 0; tenths < 10 && !HasEnded(run); ++tenths) usleep(100 * 1000);
   ASSERT_EQ(pwrite(held.File(), "other.txt", 9, 0), 9);
@@ -466,12 +568,42 @@ TEST(HandOffFileOnPosix, AWriteInPlaceWaitsForALockOnlySoLong) {
   fs::create_hard_link(path, folder.Path() / "last-settings");
   const HeldLock held(path);
   const auto started = std::chrono::steady_clock::now();
-  const std::optional<bool> written = WithinSeconds([&] { return WriteHandOffFile(path.string(), "pilot.txt"); }, 60);
+  const std::optional<bool> written = WithinSeconds([&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); }, 60);
   const auto waited = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(written.has_value()) << "still waiting after a minute";
   EXPECT_FALSE(*written);
   EXPECT_GE(waited, std::chrono::seconds(2)) << "failed without waiting its turn";
   EXPECT_EQ(ReadFile(path), "earlier.txt");
+}
+
+// A lease another program holds on the file (a file server's, to cache
+// it) is broken by the run's open; the run waits for the holder to let go,
+// as it waits for a lock, rather than fail at once.
+TEST(HandOffFileOnPosix, AWriteWaitsForALeaseToBeLetGo) {
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  int leased[2];
+  ASSERT_EQ(pipe(leased), 0);
+  const pid_t holder = Started([&] {
+    signal(SIGIO, SIG_IGN);  // told that the run asks; lets go in a moment
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool taken = file >= 0 && fcntl(file, F_SETLEASE, F_RDLCK) == 0;
+    if (write(leased[1], &taken, 1) != 1 || !taken) return false;
+    usleep(300 * 1000);
+    return fcntl(file, F_SETLEASE, F_UNLCK) == 0;
+  });
+  close(leased[1]);
+  bool taken = false;
+  ASSERT_EQ(read(leased[0], &taken, 1), 1);
+  close(leased[0]);
+  if (!taken) {
+    Returned(holder);
+    GTEST_SKIP() << "this file system gives no leases";
+  }
+  EXPECT_EQ(WithinSeconds([&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); }, 60), true);
+  EXPECT_EQ(Returned(holder), true);
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
 }
 
 // Many runs at once that all write a file in place, in a folder a lab
@@ -507,7 +639,7 @@ TEST(HandOffFileOnPosix, RunsAtOnceThatWriteInPlaceAllWork) {
           close(start[1]);
           char go = 0;
           return read(start[0], &go, 1) == 0 && (!locked || Become(kStudyAccount)) &&
-                 WriteHandOffFile(path.string(), text);
+                 WriteHandOffFile(InStudy(path), text);
         }));
       }
       close(start[0]);

@@ -11,6 +11,7 @@
 #include "test_support.h"
 
 using namespace study_data;
+using test_support::InStudy;
 using test_support::Native;
 using test_support::ReadFile;
 using test_support::TempFolder;
@@ -42,7 +43,9 @@ TEST(Folders, AreDerivedFromTheProgramPath) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetProgramFolder(Native(c.programPath)), Native(c.programFolder)) << c.programPath;
-    EXPECT_EQ(GetSettingsFolder(Native(c.programFolder)), Native(std::string(c.programFolder) + "ZVData/settings/"));
+    const PathInStudy settings = GetSettingsFolder(Native(c.programFolder));
+    EXPECT_EQ(settings.programFolder, Native(c.programFolder));
+    EXPECT_EQ(settings.inside, Native("ZVData/settings/"));
   }
 }
 
@@ -202,7 +205,7 @@ TEST(HandOffFile, WritesAFileWithSeveralNamesUnderEveryName) {
   WriteFile(path, "earlier.txt");
   std::filesystem::create_hard_link(path, folder.Path() / "last-settings");
 
-  ASSERT_TRUE(WriteHandOffFile(path.string(), "pilot.txt"));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
   EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), "pilot.txt");
   EXPECT_EQ(ReadFile(path), "pilot.txt");
   EXPECT_TRUE(std::filesystem::equivalent(path, folder.Path() / "last-settings")) << "still one file";
@@ -213,18 +216,18 @@ TEST(HandOffFile, HoldsTheTextAloneAndReplacesWhatWasThere) {
   const auto path = folder.Path() / "Settings.zv3";
   WriteFile(path, "an older and much longer settings file name.txt\r\n");
 
-  ASSERT_TRUE(WriteHandOffFile(path.string(), "demo.txt"));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), "demo.txt"));
   EXPECT_EQ(ReadFile(path), "demo.txt");
 
-  ASSERT_TRUE(WriteHandOffFile(path.string(), ""));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), ""));
   EXPECT_EQ(ReadFile(path), "");
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST(HandOffFile, ReportsFilesThatCannotBeWritten) {
   TempFolder folder;
-  EXPECT_FALSE(WriteHandOffFile((folder.Path() / "missing" / "Subject.zv3").string(), "S-01"));
-  EXPECT_FALSE(WriteHandOffFile(folder.Path().string(), "S-01"));  // a folder
+  EXPECT_FALSE(WriteHandOffFile(InStudy(folder.Path() / "missing" / "Subject.zv3"), "S-01"));
+  EXPECT_FALSE(WriteHandOffFile(InStudy(folder.Path()), "S-01"));  // a folder
 }
 
 // Whether the file is replaced whole or, having a second name, written in
@@ -250,7 +253,7 @@ TEST(HandOffFile, AFailedWriteLeavesTheOldFileWholeAndNothingBesideIt) {
     {
       const test_support::FullDisk full;
       if (!full.Holds()) GTEST_SKIP() << "this system cannot make a write fail part way";
-      EXPECT_FALSE(WriteHandOffFile(path.string(), c.after)) << c.why;
+      EXPECT_FALSE(WriteHandOffFile(InStudy(path), c.after)) << c.why;
     }
     EXPECT_EQ(ReadFile(path), c.before) << c.why;
     if (c.secondName) {
@@ -270,7 +273,7 @@ TEST(HandOffFile, AFileBesideThatCannotBeMadeFailsTheWrite) {
   TempFolder folder;
   const auto path = folder.Path() / std::string(250, 's');
   WriteFile(path, "earlier.txt");
-  EXPECT_FALSE(WriteHandOffFile(path.string(), "pilot.txt"));
+  EXPECT_FALSE(WriteHandOffFile(InStudy(path), "pilot.txt"));
   EXPECT_EQ(ReadFile(path), "earlier.txt");
   const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()), {});
   EXPECT_EQ(entries, 1) << "a temporary file was left behind";
@@ -281,12 +284,12 @@ TEST(HandOffFile, AReaderFindsTheOldTextOrTheNewNeverAPart) {
   TempFolder folder;
   const auto path = folder.Path() / "StudyRun.js";
   const std::string texts[] = {std::string(200000, 'a'), std::string(50000, 'b')};
-  ASSERT_TRUE(WriteHandOffFile(path.string(), texts[0]));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), texts[0]));
   std::atomic<bool> writing{true};
   int failedWrites = 0;
   std::thread writer([&] {
     for (int i = 1; i <= 40; ++i)
-      if (!WriteHandOffFile(path.string(), texts[i % 2])) ++failedWrites;
+      if (!WriteHandOffFile(InStudy(path), texts[i % 2])) ++failedWrites;
     writing = false;
   });
   int reads = 0, parts = 0;
@@ -350,7 +353,7 @@ TEST(StudyRunScript, PassesASubjectFileOnUpToItsBound) {
     WriteFile(folder.Path() / "Subject.zv3", std::string(length, 'x'));
     WriteFile(folder.Path() / "StudyRun.js", script);
     const bool passed = length <= kMostSubjectBytesPassedOn;
-    EXPECT_EQ(WriteStudyRunScript(folder.Slashed(), "demo.txt", std::nullopt), passed) << length;
+    EXPECT_EQ(WriteStudyRunScript(InStudy(folder.Slashed()), "demo.txt", std::nullopt), passed) << length;
     const std::string written = ReadFile(folder.Path() / "StudyRun.js");
     if (passed)
       EXPECT_NE(written.find(std::string(length, 'x') + "\""), std::string::npos);

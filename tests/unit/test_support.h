@@ -7,6 +7,7 @@
 #include <string>
 
 #include "study_data/platform.h"
+#include "study_data/study_data.h"
 
 namespace test_support {
 
@@ -58,6 +59,13 @@ inline std::string Native(std::string path) {
     if (c == '/') c = study_data::platform::kPathSeparator;
   return path;
 }
+
+// A file in a study whose program's folder is the file's own folder: the
+// launcher trusts that folder and finds no other on the way.
+inline study_data::PathInStudy InStudy(const std::string& file) {
+  return {study_data::GetProgramFolder(file), study_data::GetFileName(file)};
+}
+inline study_data::PathInStudy InStudy(const fs::path& file) { return InStudy(file.u8string()); }
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());

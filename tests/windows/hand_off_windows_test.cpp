@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using study_data::WriteHandOffFile;
 using study_data::platform::windowsCalls;
 using study_data::platform::WindowsCalls;
+using test_support::InStudy;
 using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
@@ -277,7 +278,7 @@ TEST(WindowsHandOffCalls, EachFailingCallOfAWriteKeepsThePromises) {
   const CallsReplaced restored;
   for (const Layout& layout : kLayouts) {
     LaidOut study(layout);
-    const auto write = [&] { return WriteHandOffFile(study.File().u8string(), layout.after); };
+    const auto write = [&] { return WriteHandOffFile(InStudy(study.File()), layout.after); };
     study.LayOut();
     CountEveryCall();
     const std::vector<const char*> calls = CallsOf(write);
@@ -539,7 +540,7 @@ TEST_P(WindowsReplaceFile, FailingPartWayKeepsThePromises) {
       windowsCalls.ReplaceFileW = FailingPartWay;
       windowsCalls.Sleep = NoWait;
 
-      const bool written = WriteHandOffFile(path.u8string(), "pilot.txt");
+      const bool written = WriteHandOffFile(InStudy(path), "pilot.txt");
       if (failures > 0) {
         EXPECT_TRUE(written) << what;
       }
@@ -609,7 +610,7 @@ TEST(WindowsHandOffFiles, TheNextWriteRemovesWhatKilledRunsLeftBesideAFile) {
   fs::create_directory(aFolder);
   Written(aFolder, 120);
 
-  ASSERT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
   for (const HANDLE file : held) CloseHandle(file);
   EXPECT_EQ(ReadFile(path), "pilot.txt");
   for (const Left& file : left) EXPECT_NE(fs::exists(folder.Path() / file.name), file.removed) << file.name;
@@ -660,7 +661,7 @@ TEST(WindowsHandOffFiles, AnotherAccountsLeftoverStaysWhereTheFileSystemKeepsOwn
     windowsCalls = WindowsCalls{};
     windowsCalls.GetKernelObjectSecurity = OwnedByAnotherAccount;
     if (!keepsOwners) windowsCalls.GetVolumeInformationByHandleW = KeepingNoOwners;
-    ASSERT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+    ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
     EXPECT_EQ(fs::exists(others), keepsOwners) << (keepsOwners ? "owners kept" : "no owners kept");
   }
 }
@@ -695,7 +696,7 @@ TEST(WindowsHandOffFiles, ARunKilledWhileItWritesLeavesAFileTheNextWriteRemoves)
     EXPECT_EQ(LabAttributes(folder.Path() / name), DWORD{FILE_ATTRIBUTE_HIDDEN}) << name;
     Written(folder.Path() / name, 120);
   }
-  EXPECT_TRUE(WriteHandOffFile(path.u8string(), "pilot.txt"));
+  EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
   for (const std::string& name : beside) EXPECT_TRUE(fs::exists(folder.Path() / name)) << name << ", held by its run";
   TerminateProcess(run.hProcess, 1);
   WaitForSingleObject(run.hProcess, INFINITE);
@@ -703,7 +704,7 @@ TEST(WindowsHandOffFiles, ARunKilledWhileItWritesLeavesAFileTheNextWriteRemoves)
   CloseHandle(run.hThread);
   CloseHandle(written);
 
-  EXPECT_TRUE(WriteHandOffFile(path.u8string(), "demo.txt"));
+  EXPECT_TRUE(WriteHandOffFile(InStudy(path), "demo.txt"));
   EXPECT_EQ(ReadFile(path), "demo.txt");
   EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left by the killed run";
 }

@@ -32,6 +32,8 @@ int wmain(int argc, wchar_t* argv[]) {
   g_starter = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)));
   if (!g_written || !g_starter) return 101;
   study_data::platform::windowsCalls.WriteFile = WriteAndStop;
-  study_data::WriteHandOffFile(unicode::Utf8(argv[1]), std::string(4 << 20, 'a'));
+  const std::string path = unicode::Utf8(argv[1]);
+  study_data::WriteHandOffFile({study_data::GetProgramFolder(path), study_data::GetFileName(path)},
+                               std::string(4 << 20, 'a'));
   return 102;
 }

@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using namespace study_data;
 using fw::scripted::CurrentSession;
 using fw::scripted::Session;
+using test_support::InStudy;
 using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
@@ -53,7 +54,7 @@ TEST(WindowsFolders, EndAtTheLastBackslashOrSlash) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetProgramFolder(c.programPath), c.programFolder) << c.programPath;
-    EXPECT_EQ(GetSettingsFolder(c.programFolder), std::string(c.programFolder) + "ZVData\\settings\\");
+    EXPECT_EQ(GetSettingsFolder(c.programFolder).Whole(), std::string(c.programFolder) + "ZVData\\settings\\");
   }
   EXPECT_EQ(GetFileName("C:\\Users\\lab\\Settings\\pilot run.txt"), "pilot run.txt");
   EXPECT_EQ(GetFileName("pilot.txt"), "pilot.txt");
@@ -179,7 +180,7 @@ TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
   const fs::path named = folder.Path() / fs::u8path("\xCE\xA9 #1 100%");
   fs::create_directories(named);
   const std::string path = (named / "Subject.zv3").u8string();
-  ASSERT_TRUE(WriteHandOffFile(path, "S-07"));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), "S-07"));
   EXPECT_EQ(ReadFile(named / "Subject.zv3"), "S-07");
   WriteFile(named / "pilot.txt", "start page,intro.htm");
   EXPECT_EQ(FindStartPage((named / "pilot.txt").u8string()).value, "intro.htm");
@@ -201,7 +202,7 @@ TEST(WindowsFiles, AReadOnlyHandOffFileIsReportedAndLeftWhole) {
   WriteFile(path, "S-earlier");
   ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
   const DWORD started = GetTickCount();
-  EXPECT_FALSE(WriteHandOffFile(path.u8string(), "S-02"));
+  EXPECT_FALSE(WriteHandOffFile(InStudy(path), "S-02"));
   EXPECT_LT(GetTickCount() - started, 1000U) << "waited for a file that can never be replaced";
   EXPECT_EQ(ReadFile(path), "S-earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "a temporary file was left behind";
@@ -221,13 +222,13 @@ TEST(WindowsFiles, AHandOffFileKeepsTheAttributesTheLabGaveIt) {
     const fs::path path = folder.Path() / "Subject.zv3";
     WriteFile(path, "S-earlier");
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
-    ASSERT_TRUE(WriteHandOffFile(path.u8string(), "S-02")) << attributes;
+    ASSERT_TRUE(WriteHandOffFile(InStudy(path), "S-02")) << attributes;
     EXPECT_EQ(ReadFile(path), "S-02");
     EXPECT_EQ(KeptAttributes(path), attributes);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "a temporary file was left behind";
   }
   TempFolder folder;
-  ASSERT_TRUE(WriteHandOffFile((folder.Path() / "Settings.zv3").u8string(), "pilot.txt"));
+  ASSERT_TRUE(WriteHandOffFile(InStudy(folder.Path() / "Settings.zv3"), "pilot.txt"));
   EXPECT_EQ(KeptAttributes(folder.Path() / "Settings.zv3"), 0U);
 }
 
@@ -248,7 +249,7 @@ TEST(WindowsFiles, AWriteInPlaceThatFailsPartWayLeavesTheOldText) {
   const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
   ASSERT_NE(view, nullptr);
 
-  EXPECT_FALSE(WriteHandOffFile(path.u8string(), "s.txt"));
+  EXPECT_FALSE(WriteHandOffFile(InStudy(path), "s.txt"));
   EXPECT_EQ(std::string(static_cast<const char*>(view), old.size()), old);
   UnmapViewOfFile(view);
   CloseHandle(mapping);
@@ -272,7 +273,7 @@ TEST(WindowsFiles, TheFileBesideAHandOffFileIsHidden) {
   const std::string text(64 << 20, 'a');
   std::atomic<bool> writing{true};
   std::thread writer([&] {
-    WriteHandOffFile(path.u8string(), text);
+    WriteHandOffFile(InStudy(path), text);
     writing = false;
   });
   std::set<std::wstring> seen;
