@@ -383,6 +383,175 @@ scenario_a_link_swapped_while_a_run_reads_it_is_not_followed() {
   done
 }
 
+# The study as root lays it out for a lab group: the program where only
+# root may replace it, a data folder and a settings folder that the group's
+# members may write, and the study account's private file, with a second
+# name (a backup), so that a run that followed a link to it would write it
+# in place, and its login script.
+make_group_study() {
+  make_shared_study
+  ln "$WORK/private/notes" "$WORK/private/notes.kept"
+  printf 'PATH=/usr/bin\n' >"$WORK/private/.profile"
+  chown 64001:64100 "$WORK/private/.profile"
+  cp -a "$SETTINGS_DIR" "$WORK/settings as laid out"
+  lay_out_for_the_group
+}
+# The study as make_group_study lays it out, whatever a case changed.
+lay_out_for_the_group() {
+  rm -rf "$SETTINGS_DIR" "$SETTINGS_DIR.lab" "$WORK/shared" "$WORK/via"
+  cp -a "$WORK/settings as laid out" "$SETTINGS_DIR"
+  chown root:root "$PROGRAM_DIR" "$PROGRAM_DIR/$LAUNCHER_FILE"
+  chown -R root:64100 "$PROGRAM_DIR/ZVData"
+  chmod 2775 "$PROGRAM_DIR/ZVData" "$SETTINGS_DIR"
+  chmod 0664 "$SETTINGS_DIR"/*
+  rm -f "$RECORDED"
+}
+
+# What another member of the lab group does to have the study account's run
+# write its private file and login script, or pass the private file on to
+# the pages: its links put in the place of the hand-off files, then a
+# settings folder of its own, holding such links and the settings file, put
+# in the place of the lab's. Run as that member.
+MEMBERS_PLANT='
+  for folder in "$1" "$1.members"; do
+    mkdir -p -m 2775 "$folder"
+    ln -sfT "$2/notes" "$folder/Settings.zv3"
+    ln -sfT "$2/notes" "$folder/Subject.zv3"
+    ln -sfT "$2/.profile" "$folder/StudyRun.js"
+  done
+  cp "$1/demo.txt" "$1.members/"
+  mv -T "$1" "$1.lab" && mv -T "$1.members" "$1"'
+plant_members_folder() { "${AS_LAB_MEMBER[@]}" sh -c "$MEMBERS_PLANT" sh "$SETTINGS_DIR" "$WORK/private"; }
+
+# Nothing of the study account's was written: its private file and login
+# script, and what the member put in place, are as they were.
+expect_nothing_redirected() {  # what
+  expect_eq "$1: the private file" private "$(cat "$WORK/private/notes")"
+  expect_eq "$1: the login script" 'PATH=/usr/bin' "$(cat "$WORK/private/.profile")"
+  local file
+  for file in Settings.zv3 Subject.zv3 StudyRun.js; do
+    [ -L "$SETTINGS_DIR/$file" ] || fail "$1: $file in the member's folder is no longer the member's link"
+  done
+  expect_eq "$1: the member's folder" $'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt' "$(ls -A "$SETTINGS_DIR")"
+}
+
+# A member of the lab group redirects no run of the study account: neither
+# its folder put in the place of the lab's settings folder, nor that folder
+# mounted there, nor its links to the account's private file and login
+# script in the lab's folder. The run ends with the file's message.
+scenario_a_members_folder_or_link_redirects_no_run() {
+  make_group_study
+  local member_folder="$WORK/mounted"
+  plant_members_folder
+  run_without_display --through "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+  expect_eq "the member's folder: exit status" 1 "$RUN_STATUS"
+  expect_eq "the member's folder: message" $'Error\nCouldn\'t open Output Settings file\nx' "$(cat "$WORK/stderr"; printf x)"
+  expect_nothing_redirected "the member's folder"
+
+  # Only root mounts; the member's folder is its own all the same.
+  mv -T "$SETTINGS_DIR" "$member_folder"
+  mv -T "$SETTINGS_DIR.lab" "$SETTINGS_DIR"
+  run_without_display --through unshare -m --propagation private \
+    sh -c 'mount --bind "$0" "$1" && shift && exec "$@"' "$member_folder" "$SETTINGS_DIR" "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+  expect_eq "the member's folder mounted: exit status" 1 "$RUN_STATUS"
+  expect_eq "the member's folder mounted: private file" private "$(cat "$WORK/private/notes")"
+  expect_eq "the member's folder mounted: its files" $'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt' \
+    "$(ls -A "$member_folder")"
+
+  # Its links alone, in the lab's folder.
+  "${AS_LAB_MEMBER[@]}" sh -c 'for file in Settings.zv3 Subject.zv3; do ln -sfT "$2/notes" "$1/$file"; done
+    ln -sfT "$2/.profile" "$1/StudyRun.js"' sh "$SETTINGS_DIR" "$WORK/private"
+  run_without_display --through "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+  expect_eq "the member's links: exit status" 1 "$RUN_STATUS"
+  expect_nothing_redirected "the member's links"
+  nothing_recorded
+}
+
+# The same member's folder and links, put in place while the run is held at
+# each call that opens a name in the study's data folder, so that each is
+# met at the very moment the run opens it: at its walk, where it opens the
+# old file to write it, where it makes the file beside, and where it reads.
+# The run may end either way, but writes nothing of the account's.
+scenario_a_member_redirects_no_run_at_any_name_it_opens() {
+  make_group_study
+  # The same command as the held runs', without its hold: the opens in the
+  # folders on the way to the hand-off files, as strace picks them out by
+  # the folder each acts in, and so counts them in every run alike.
+  run_without_display --through strace -qq -y -o "$WORK/trace" "${IN_THE_DATA_FOLDERS[@]}" -e trace=openat \
+    "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+  expect_eq "exit status of the run held nowhere" 0 "$RUN_STATUS"
+  local numbers
+  numbers=$(seq "$(wc -l <"$WORK/trace")")
+  [ "$(wc -l <<<"$numbers")" -ge 15 ] || fail "too few opens in the data folder to hold: $(cat "$WORK/trace")"
+
+  local number held statuses=
+  for number in $numbers; do
+    lay_out_for_the_group
+    held=$(sed -n "${number}p" "$WORK/trace")
+    rm -f "$WORK/held"
+    run_held_at_open "$number" &
+    wait_until 10 held_at_open "$number" || fail "the run was never held at open $number: $held"
+    plant_members_folder
+    held_at_open "$number" || fail "the member's folder came after the run held at open $number went on: $held"
+    wait $! || true
+    RUN_STATUS=$(cat "$WORK/status")
+    [[ $RUN_STATUS == [01] ]] || fail "held at $held: exit status $RUN_STATUS: $(cat "$WORK/stderr")"
+    expect_nothing_redirected "held at $held"
+    statuses+=" $number=$RUN_STATUS"
+  done
+  echo "opens held, each with the run's exit status:$statuses"
+}
+
+# A held run: the study account's command-line run of demo.txt, held a
+# while as it enters its given open. Whether it is still held there.
+IN_THE_DATA_FOLDERS=(-e signal=none -P "$PROGRAM_DIR" -P "$PROGRAM_DIR/ZVData" -P "$SETTINGS_DIR")
+run_held_at_open() {  # number
+  run_without_display --through strace -qq -y -o "$WORK/held" "${IN_THE_DATA_FOLDERS[@]}" -e trace=openat \
+    -e inject="openat:delay_enter=${HELD_SECONDS}000000:when=$1" "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+  echo "$RUN_STATUS" >"$WORK/status"
+}
+held_at_open() {  # number
+  local lines
+  lines=$(wc -l 2>/dev/null <"$WORK/held") && [ "$lines" -eq $(($1 - 1)) ] && [ -n "$(tail -c 1 "$WORK/held")" ]
+}
+
+# The layouts labs use, with every member of the lab group writing pages,
+# still work: a study one member made and another runs; the lab's own link
+# to a shared settings folder; data and settings folders the group may
+# write that are sticky, so that no member may replace the lab's; and the
+# program started by a path through another member's link above its folder.
+scenario_layouts_labs_use_still_work() {
+  make_group_study
+  local layout
+  for layout in made_by_a_member link_to_shared_settings sticky_group_folders path_through_a_members_link; do
+    lay_out_for_the_group
+    local program="./$STUDY_NAME/$LAUNCHER_FILE" written_in=$SETTINGS_DIR
+    case $layout in
+      made_by_a_member) chown -R 64000:64100 "$PROGRAM_DIR" ;;
+      link_to_shared_settings)
+        mv -T "$SETTINGS_DIR" "$WORK/shared"
+        ln -s "$WORK/shared" "$SETTINGS_DIR"
+        written_in=$WORK/shared
+        ;;
+      sticky_group_folders)
+        chmod 3775 "$PROGRAM_DIR/ZVData" "$SETTINGS_DIR"
+        ! "${AS_LAB_MEMBER[@]}" mv -T "$SETTINGS_DIR" "$SETTINGS_DIR.lab" 2>/dev/null ||
+          fail "a member replaced the lab's settings folder in a sticky data folder"
+        ;;
+      path_through_a_members_link)
+        ln -s "$WORK" "$WORK/via"
+        chown -h 64000:64100 "$WORK/via"
+        program="$WORK/via/$STUDY_NAME/$LAUNCHER_FILE"
+        ;;
+    esac
+    run_without_display --as "$program" --through "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+    expect_eq "$layout: exit status, with [$(cat "$WORK/stderr")]" 0 "$RUN_STATUS"
+    expect_eq "$layout: Settings.zv3" demo.txt "$(cat "$written_in/Settings.zv3")"
+    grep -qF '"settings": "demo.txt"' "$written_in/StudyRun.js" || fail "$layout: StudyRun.js: $(cat "$written_in/StudyRun.js")"
+    recorded_url >/dev/null
+  done
+}
+
 # The file beside a private hand-off file is the study account's alone until
 # its very last step, which gives it the old file's mode: an account that may
 # not read the old file, opening every new file as it appears, opens none.
