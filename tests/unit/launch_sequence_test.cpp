@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <set>
 
 #include "app/launcher_app.h"
 #include "framework/scripted/scripted_backend.h"
 #include "full_disk.h"
 #include "resource.h"
+#include "study_data/study_data.h"
 #include "test_support.h"
 
 namespace {
@@ -35,7 +38,10 @@ class LaunchSequence : public ::testing::Test {
   std::string SettingsHandOff() const { return ReadFile(SettingsFolder() / "Settings.zv3"); }
   std::string SubjectHandOff() const { return ReadFile(SettingsFolder() / "Subject.zv3"); }
   fs::path ScriptHandOffPath() const { return SettingsFolder() / "StudyRun.js"; }
-  std::string ScriptHandOff() const { return fs::exists(ScriptHandOffPath()) ? ReadFile(ScriptHandOffPath()) : "none"; }
+  // Without its run's mark, which RunsAreToldApart looks at.
+  std::string ScriptHandOff() const {
+    return fs::exists(ScriptHandOffPath()) ? test_support::WithoutRunMark(ReadFile(ScriptHandOffPath())) : "none";
+  }
   static std::string Script(const std::string& settings, const std::string& subject) {
     return "\xEF\xBB\xBFvar studyRun = {\"settings\": " + settings + ", \"subject\": " + subject + "};\n";
   }
@@ -329,6 +335,27 @@ TEST_F(LaunchSequence, ScriptHandOffHoldsWhatTheHandOffFilesHold) {
   RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "\"S\" </script> \xC3\xBC");
   EXPECT_EQ(ScriptHandOff(), Script(R"("demo.txt")", R"("\"S\" \u003C/script> \u00FC")"));
   EXPECT_EQ(m_exitStatus, 0);
+}
+
+// Every run, in either mode, gives the pages a time within the run and an
+// identifier of its own, even for the same settings and subject.
+TEST_F(LaunchSequence, RunsAreToldApart) {
+  std::set<std::string> ids;
+  for (int run = 0; run < 4; ++run) {
+    CurrentSession() = Session{};
+    const std::string before = study_data::IsoUtcTime(std::chrono::system_clock::now());
+    if (run % 2)
+      RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "S-01");
+    else
+      RunFromCommandLine({"demo.txt"});
+    const std::string after = study_data::IsoUtcTime(std::chrono::system_clock::now());
+    std::string started, id;
+    test_support::WithoutRunMark(ReadFile(ScriptHandOffPath()), &started, &id);
+    ASSERT_FALSE(id.empty()) << ReadFile(ScriptHandOffPath());
+    EXPECT_LE(before, started);
+    EXPECT_LE(started, after);
+    EXPECT_TRUE(ids.insert(id).second) << id << " again in run " << run;
+  }
 }
 
 // Each hand-off file that cannot be written, in each mode, ends the run with
