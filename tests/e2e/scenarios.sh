@@ -472,6 +472,45 @@ SCRIPT
   done
 }
 
+# The page's program writes messages and leaves a process that holds its
+# output open long after, as a browser does. A lab script that captures a
+# command-line run's messages, msg=$(study-launcher demo.txt 2>&1), gets them
+# when the launcher ends, and only the launcher's; in either mode the
+# launcher's output holds none of the program's.
+scenario_page_program_gets_streams_of_its_own() {
+  make_study
+  cat >"$WORK/recorder" <<SCRIPT
+#!/bin/sh
+echo "the browser's own messages"
+echo "the browser's own warnings" >&2
+sleep 120 &
+echo \$! >"$WORK/holder"
+printf '%s' "\$1" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  local messages holder
+  RUN_STATUS=0
+  messages=$(cd "$WORK" && marked env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./$STUDY_NAME/$LAUNCHER_FILE" demo.txt 2>&1) ||
+    RUN_STATUS=$?
+  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
+  holder=$(cat "$WORK/holder")
+  HELPERS+=("$holder")
+  kill -0 "$holder" 2>/dev/null ||
+    fail "the captured run returned only once the page's program let go of its output"
+  expect_eq "exit status of a captured command-line run" 0 "$RUN_STATUS"
+  expect_eq "messages of a captured command-line run" "" "$messages"
+  stop_helpers
+
+  rm "$RECORDED"
+  start_launcher
+  choose_file "$SETTINGS_DIR/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Return
+  wait_exit 0
+  expect_eq "opened by an interactive run" "$(page_url intro.htm)" "$(recorded_url)"
+  HELPERS+=("$(cat "$WORK/holder")")
+  expect_eq "the launcher's output in an interactive run" "" "$(cat "$WORK/stdout" "$WORK/stderr")"
+}
+
 # The same run in a Wayland session with no X at all: the chooser, the
 # dialog and its 50-character limit, the hand-off files, and the page, whose
 # program gets an activation token from the compositor (GIO passes it as
