@@ -14,6 +14,7 @@ packages=(
   python3-xlib                                   # clicks a window's close box
   libglib2.0-bin                                 # gio open, which the desktop tests compare with
   nodejs                                         # runs the pages' script hand-off file
+  chromium chromium-driver                       # a real browser, driven over WebDriver, for the guide's page
   strace                                         # fails the launcher's calls one by one
   acl attr                                       # a lab's ACL and attributes on a hand-off file
   sway wtype at-spi2-core gir1.2-atspi-2.0       # a headless Wayland session, its keys and windows
