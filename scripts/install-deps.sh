@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when missing;
 # with the argument windows, also what building and testing the Windows programs
-# need; with bench, what the benchmarks need.
+# need; with bench, what the benchmarks need; with package, only what packing
+# the downloads needs.
 set -euo pipefail
 
+# Packing builds the Linux program in a Debian 11 root of its own and
+# cross-builds the Windows one: no test tool, no Wine.
+if [ "${1:-}" == package ]; then
+  packages=(
+    cmake make g++ g++-mingw-w64-i686-posix  # the Windows program, and the tools built to build it
+    zip                                      # packs the Windows download with the commit's times
+    debootstrap wget ca-certificates         # the Debian 11 root, from a mirror that serves it
+  )
+else
 packages=(
   build-essential cmake pkg-config libgtk-3-dev  # the program
   libgtest-dev                                   # unit tests
@@ -20,6 +30,7 @@ packages=(
   sway wtype at-spi2-core gir1.2-atspi-2.0       # a headless Wayland session, its keys and windows
   debootstrap                                    # the Debian 11 roots the Linux download is built and run in
 )
+fi
 
 # The Windows programs: cross compilers, GoogleTest's sources to build for
 # Windows, and Wine to run them in both sizes.
