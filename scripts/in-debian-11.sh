@@ -94,7 +94,10 @@ make_root() {
 # A root made for another list of packages is made anew, by one run at a
 # time and not while another uses it.
 mkdir -p "$cache"
-exec {lock}>"$root.lock"
+# Opened for reading, so that an account that shares another's roots may
+# take the lock too.
+[ -e "$root.lock" ] || : >"$root.lock"
+exec {lock}<"$root.lock"
 flock "$lock"
 [ "$(cat "$root/.study-launcher-packages" 2>/dev/null)" == "$(printf '%s\n' "${packages[@]}")" ] || make_root
 flock -s "$lock"

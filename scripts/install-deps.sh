@@ -38,6 +38,7 @@ if [ "${1:-}" == windows ]; then
   packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386)
   packages+=(locales)  # the system code pages and user formats the Windows tests model
   packages+=(zip)      # packs the Windows download with the commit's times
+  packages+=(sudo)     # packs as another account, as a lab's IT person does
 fi
 
 # What the benchmarks compare against, and the tools that measure and plot.
