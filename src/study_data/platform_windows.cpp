@@ -10,8 +10,8 @@
 #include "windows_calls.h"
 
 // RtlGenRandom, which advapi32 exports as SystemFunction036 on every Windows
-// since XP. mingw-w64's std::random_device gave the same numbers in every
-// process before its version 9.
+// since XP. std::random_device, as GCC before 9 built it for mingw-w64, gave
+// the same numbers in every process.
 #include <ntsecapi.h>
 
 namespace study_data::platform {
