@@ -8,6 +8,10 @@
 # runs as the repository's owner, so that what it builds stays theirs.
 # Usage: in-debian-11.sh build|run COMMAND [ARGUMENT...]
 set -euo pipefail
+# What the script makes as root (the root's files, its marker, the folders on
+# the way to the repository) is read by the account that packs, whatever its
+# umask; sudo keeps the caller's.
+umask 022
 
 [ $# -gt 1 ] && [[ $1 == @(build|run) ]] || { echo "usage: in-debian-11.sh build|run COMMAND [ARGUMENT...]" >&2; exit 2; }
 kind=$1
@@ -56,6 +60,10 @@ enter() {  # user:group, command...
     mount --rbind /dev "$root/dev"
     mount -t tmpfs -o mode=1777 tmpfs "$root/tmp"
     mkdir -p "$root$repo"
+    # The folders on the way as the machine has them, so that the account
+    # reaches the repository, also in a root an earlier run left them closed in.
+    dir=$repo
+    while dir=$(dirname "$dir") && [ "$dir" != / ]; do chmod --reference="$dir" "$root$dir"; done
     mount --bind "$repo" "$root$repo"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     exec chroot --userspec="$user" "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp \
@@ -86,7 +94,10 @@ make_root() {
 # A root made for another list of packages is made anew, by one run at a
 # time and not while another uses it.
 mkdir -p "$cache"
-exec {lock}>"$root.lock"
+# Opened for reading, so that an account that shares another's roots may
+# take the lock too.
+[ -e "$root.lock" ] || : >"$root.lock"
+exec {lock}<"$root.lock"
 flock "$lock"
 [ "$(cat "$root/.study-launcher-packages" 2>/dev/null)" == "$(printf '%s\n' "${packages[@]}")" ] || make_root
 flock -s "$lock"

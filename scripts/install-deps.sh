@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when missing;
 # with the argument windows, also what building and testing the Windows programs
-# need; with bench, what the benchmarks need.
+# need; with bench, what the benchmarks need; with package, only what packing
+# the downloads needs.
 set -euo pipefail
 
+# Packing builds the Linux program in a Debian 11 root of its own and
+# cross-builds the Windows one: no test tool, no Wine.
+if [ "${1:-}" == package ]; then
+  packages=(
+    cmake make g++ g++-mingw-w64-i686-posix  # the Windows program, and the tools built to build it
+    zip                                      # packs the Windows download with the commit's times
+    debootstrap wget ca-certificates         # the Debian 11 root, from a mirror that serves it
+  )
+else
 packages=(
   build-essential cmake pkg-config libgtk-3-dev  # the program
   libgtest-dev                                   # unit tests
@@ -14,11 +24,13 @@ packages=(
   python3-xlib                                   # clicks a window's close box
   libglib2.0-bin                                 # gio open, which the desktop tests compare with
   nodejs                                         # runs the pages' script hand-off file
+  chromium chromium-driver                       # a real browser, driven over WebDriver, for the guide's page
   strace                                         # fails the launcher's calls one by one
   acl attr                                       # a lab's ACL and attributes on a hand-off file
   sway wtype at-spi2-core gir1.2-atspi-2.0       # a headless Wayland session, its keys and windows
   debootstrap                                    # the Debian 11 roots the Linux download is built and run in
 )
+fi
 
 # The Windows programs: cross compilers, GoogleTest's sources to build for
 # Windows, and Wine to run them in both sizes.
@@ -26,6 +38,7 @@ if [ "${1:-}" == windows ]; then
   packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest wine wine64 wine32:i386)
   packages+=(locales)  # the system code pages and user formats the Windows tests model
   packages+=(zip)      # packs the Windows download with the commit's times
+  packages+=(sudo)     # packs as another account, as a lab's IT person does
 fi
 
 # What the benchmarks compare against, and the tools that measure and plot.

@@ -84,4 +84,8 @@ std::string AbsoluteFolder(const std::string& folder);
 std::string ToSystemText(const std::string& text);
 std::string FromSystemText(const std::string& bytes);
 
+// Fills `into` with `count` bytes from the system's own random source, which
+// no other process can foresee or repeat. False when the system gives none.
+bool FillWithRandomBytes(unsigned char* into, std::size_t count);
+
 }  // namespace study_data::platform

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -89,6 +90,29 @@ Lock TryToLock(int file, bool exclusive) {
   if (taken != 0 && errno == EINVAL) taken = fcntl(file, F_SETLK, &whole);
   if (taken == 0) return Lock::Taken;
   return errno == EAGAIN || errno == EACCES ? Lock::HeldElsewhere : Lock::Unavailable;
+}
+
+// A kernel older than 3.17 lacks getrandom; /dev/urandom is the same source.
+// getrandom waits only while the kernel's source is not yet seeded, early at
+// boot.
+bool FillWithRandomBytes(unsigned char* into, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t some = getrandom(into + got, count - got, 0);
+    if (some > 0) got += static_cast<std::size_t>(some);
+    else if (errno == ENOSYS) break;
+    else if (errno != EINTR) return false;
+  }
+  if (got == count) return true;
+  const int source = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (source < 0) return false;
+  while (got < count) {
+    const ssize_t some = read(source, into + got, count - got);
+    if (some > 0) got += static_cast<std::size_t>(some);
+    else if (some == 0 || errno != EINTR) break;
+  }
+  close(source);
+  return got == count;
 }
 
 }  // namespace study_data::platform

@@ -9,6 +9,11 @@
 #include "text/unicode.h"
 #include "windows_calls.h"
 
+// RtlGenRandom, which advapi32 exports as SystemFunction036 on every Windows
+// since XP. std::random_device, as GCC before 9 built it for mingw-w64, gave
+// the same numbers in every process.
+#include <ntsecapi.h>
+
 namespace study_data::platform {
 
 WindowsCalls windowsCalls;
@@ -487,6 +492,16 @@ std::string FromSystemText(const std::string& bytes) {
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
   return unicode::Utf8(wide);
+}
+
+bool FillWithRandomBytes(unsigned char* into, std::size_t count) {
+  while (count > 0) {
+    const ULONG some = count > 0x10000 ? 0x10000 : static_cast<ULONG>(count);
+    if (!RtlGenRandom(into, some)) return false;
+    into += some;
+    count -= some;
+  }
+  return true;
 }
 
 }  // namespace study_data::platform

@@ -76,10 +76,12 @@ bool WriteStudyRunScript(const PathInStudy& settingsFolder, const std::string& s
     pagesSubject = AsWritten(*subject);
   else if (!ReadHandOffFile(settingsFolder + kSubjectHandOffName, pagesSubject))
     return false;
+  const std::optional<RunMark> run = NewRunMark();
+  if (!run) return false;
   // The script is ASCII; the mark makes a page in any character set, UTF-16
   // included, read it as UTF-8 and so as ASCII.
   return platform::ReplaceFileContents(settingsFolder + kStudyRunScriptName,
-                                       kUtf8ByteOrderMark + StudyRunScript(AsWritten(settings), pagesSubject));
+                                       kUtf8ByteOrderMark + StudyRunScript(AsWritten(settings), pagesSubject, *run));
 }
 
 StartPageLookup FindStartPage(const std::string& settingsPath) {

@@ -3,6 +3,7 @@
 // The data folder beside the program, the hand-off files the study pages read,
 // and the start-page lookup in a settings file. Plain files and strings, no UI.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -42,21 +43,42 @@ std::string GetFileName(const std::string& path);
 // could not be written.
 bool WriteHandOffFile(const PathInStudy& path, const std::string& text);
 
+// What tells one run's script from every other's, so that a page reloaded
+// after a later run, or opened without the launcher, can notice.
+struct RunMark {
+  std::string started;  // UTC, as JavaScript's Date.prototype.toISOString writes it
+  std::string id;       // a version 4 UUID, in lowercase
+};
+
+// A time since 1970 as "2024-03-07T09:05:02.041Z": UTC, to the millisecond.
+// Nothing for a time the system cannot write so.
+std::optional<std::string> IsoUtcTime(std::chrono::system_clock::time_point time);
+
+// Sixteen bytes as a version 4 UUID: 122 of their bits, and the version and
+// variant bits set.
+std::string UuidFromBytes(const unsigned char (&bytes)[16]);
+
+// This moment and 122 bits from the system's random source; nothing when the
+// system gives no random bytes or the clock is before 1970.
+std::optional<RunMark> NewRunMark();
+
 // The script hand-off file's text: one statement that gives the pages the
 // texts of both hand-off files, since browsers let a page opened from a file
-// load a script beside it but not read a file. subject is null when there is
-// no subject hand-off file. ASCII alone, so that it means the same whatever
-// character set a page declares.
-std::string StudyRunScript(const std::string& settings, const std::optional<std::string>& subject);
+// load a script beside it but not read a file, then the run's mark. subject
+// is null when there is no subject hand-off file. ASCII alone, so that it
+// means the same whatever character set a page declares.
+std::string StudyRunScript(const std::string& settings, const std::optional<std::string>& subject, const RunMark& run);
 
 // Writes the script hand-off file into the settings folder, after a UTF-8
 // byte-order mark, as WriteHandOffFile does, from the texts this run wrote
 // into the other hand-off files. A run that wrote no subject gives the pages
 // the subject hand-off file's text as it is, or null when there is none.
+// Each call gives the script a new RunMark.
 // False when the script could not be written, or when there is a subject
 // hand-off file that cannot be read (not a regular file, reached through a
-// link the write would not follow, or longer than kMostSubjectBytesPassedOn);
-// the script is then as it was.
+// folder or link on the way that the run does not trust, or longer than
+// kMostSubjectBytesPassedOn), or when the system gives no random bytes; the
+// script is then as it was.
 bool WriteStudyRunScript(const PathInStudy& settingsFolder, const std::string& settings,
                          const std::optional<std::string>& subject);
 

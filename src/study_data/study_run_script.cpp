@@ -1,5 +1,8 @@
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 
+#include "platform.h"
 #include "study_data.h"
 #include "text/unicode.h"
 
@@ -34,9 +37,45 @@ std::string JsonString(const std::string& text) {
 
 }  // namespace
 
-std::string StudyRunScript(const std::string& settings, const std::optional<std::string>& subject) {
+std::optional<std::string> IsoUtcTime(std::chrono::system_clock::time_point time) {
+  using namespace std::chrono;
+  const milliseconds sinceEpoch = duration_cast<milliseconds>(time.time_since_epoch());
+  if (sinceEpoch.count() < 0) return std::nullopt;
+  const auto whole = static_cast<std::time_t>(duration_cast<seconds>(sinceEpoch).count());
+  // Read at once, before anything else may ask for a broken-down time.
+  const std::tm* utc = std::gmtime(&whole);
+  char text[40];
+  if (!utc || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc) == 0) return std::nullopt;
+  char milliseconds[8];
+  std::snprintf(milliseconds, sizeof milliseconds, ".%03dZ", static_cast<int>(sinceEpoch.count() % 1000));
+  return std::string(text) + milliseconds;
+}
+
+std::string UuidFromBytes(const unsigned char (&bytes)[16]) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (int at = 0; at < 16; ++at) {
+    unsigned byte = bytes[at];
+    if (at == 6) byte = (byte & 0x0F) | 0x40;
+    if (at == 8) byte = (byte & 0x3F) | 0x80;
+    if (at == 4 || at == 6 || at == 8 || at == 10) out += '-';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  }
+  return out;
+}
+
+std::optional<RunMark> NewRunMark() {
+  const std::optional<std::string> started = IsoUtcTime(std::chrono::system_clock::now());
+  unsigned char bytes[16];
+  if (!started || !platform::FillWithRandomBytes(bytes, sizeof bytes)) return std::nullopt;
+  return RunMark{*started, UuidFromBytes(bytes)};
+}
+
+std::string StudyRunScript(const std::string& settings, const std::optional<std::string>& subject, const RunMark& run) {
   return "var studyRun = {\"settings\": " + JsonString(settings) +
-         ", \"subject\": " + (subject ? JsonString(*subject) : "null") + "};\n";
+         ", \"subject\": " + (subject ? JsonString(*subject) : "null") + ", \"started\": " + JsonString(run.started) +
+         ", \"runId\": " + JsonString(run.id) + "};\n";
 }
 
 }  // namespace study_data

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A commit's downloads are the same bytes wherever and whenever they are
 # made: packs the commit behind dist/ once more, from a clone in another
-# folder, checked out later and under another umask, and compares every file
+# folder, checked out later, under another umask and, run as root, as another
+# account, and compares every file
 # in dist/ with its twin byte for byte, naming the first entry that differs.
 # A working tree with changes is packed as a commit of it, dated as its last
 # commit, which package.sh takes the downloads' times from.
@@ -27,13 +28,32 @@ fi
 
 clone=$work/another-folder
 started=$SECONDS
-(
-  umask 077
-  git clone --quiet --no-checkout "$PWD" "$clone"
-  git -C "$clone" checkout --quiet --detach "$commit"
-  "$clone/scripts/package.sh"
-) >"$work/package.log" 2>&1 || { tail -n 30 "$work/package.log" >&2; fail "packing the clone failed"; }
-echo "Packed $(git log -1 --format=%h "$commit") again from a clone in another folder, in $((SECONDS - started)) s"
+(umask 077 && git clone --quiet --no-checkout "$PWD" "$clone" && git -C "$clone" checkout --quiet --detach "$commit")
+# Run as root, the clone is packed as another account through sudo, as a
+# lab's IT person packs, with umask 0027; that account shares root's Debian 11
+# roots (mounted over its cache), so that none is made again.
+packer=(sh -c 'umask 077 && exec "$0"')
+if [ "$(id -u)" -eq 0 ]; then
+  account=study-launcher-packer
+  id "$account" >/dev/null 2>&1 ||
+    useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$account"
+  printf '%s ALL=(root) NOPASSWD: ALL\n' "$account" >/etc/sudoers.d/study-launcher-packer
+  trap 'rm -f /etc/sudoers.d/study-launcher-packer; rm -rf --one-file-system "$work"' EXIT
+  chmod 0711 "$work"
+  . scripts/lib.sh
+  mkdir -p "$work/home/.cache/study-launcher" "$study_launcher_cache"
+  chown -R "$account:" "$clone" "$work/home"
+  packer=(unshare --mount --propagation private -- sh -c '
+    mount --bind "$1" "$2/.cache/study-launcher" && shift 2 && exec "$@"' sh
+    "$study_launcher_cache" "$work/home"
+    setpriv --reuid="$account" --regid="$account" --init-groups
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home" USER="$account" LANG=C.UTF-8
+    sh -c 'umask 0027 && exec "$0"')
+fi
+"${packer[@]}" "$clone/scripts/package.sh" >"$work/package.log" 2>&1 ||
+  { tail -n 30 "$work/package.log" >&2; fail "packing the clone failed"; }
+echo "Packed $(git log -1 --format=%h "$commit") again from a clone in another folder" \
+  "${account:+as $account with umask 0027 }in $((SECONDS - started)) s"
 
 # The first entry of two archives that differs: in the list of entries with
 # their modes, owners and times, else in its bytes, else the archive's own.

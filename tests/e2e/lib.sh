@@ -142,10 +142,30 @@ make_study() {
   make_desktop
 }
 
-hand_off() { cat "$SETTINGS_DIR/$1"; }
+# A hand-off file's bytes; the script's without the run's mark that ends it,
+# when the mark has its form (a UTC time to the millisecond, a version 4
+# UUID), so that it compares with a script of the two texts alone.
+RUN_MARK_FORM=', "started": "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z", '
+RUN_MARK_FORM+='"runId": "[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"'
+hand_off() {
+  if [ "$1" == StudyRun.js ]; then
+    LC_ALL=C sed -E "s/$RUN_MARK_FORM\};\$/};/" "$SETTINGS_DIR/$1"
+  else
+    cat "$SETTINGS_DIR/$1"
+  fi
+}
+
+# The run's mark in the script: its time and its identifier, on two lines.
+run_mark() {
+  LC_ALL=C sed -nE "s/^.*, \"started\": \"([^\"]*)\", \"runId\": \"([^\"]*)\"\};\$/\1\n\2/p" "$SETTINGS_DIR/StudyRun.js"
+}
+
+# The time now as the run's mark writes it.
+utc_now() { date -u +%Y-%m-%dT%H:%M:%S.%3NZ; }
 
 # Runs the script hand-off file as a page in another character set would and
-# compares studyRun with the hand-off files' text. A browser decodes a script
+# compares studyRun with the hand-off files' text, followed by the run's time,
+# which a page's clock reads back as written, and its identifier. A browser decodes a script
 # that starts with a UTF-8 byte-order mark as UTF-8 whatever the page says;
 # after the mark, reading it as Latin-1 shows that only ASCII follows.
 expect_study_run_matches_hand_offs() {
@@ -158,8 +178,12 @@ expect_study_run_matches_hand_offs() {
       process.stdout.write("no UTF-8 byte-order mark");
     } else {
       vm.runInNewContext(script.subarray(3).toString("latin1"), page);
-      const same = page.studyRun.settings === text("Settings.zv3") && page.studyRun.subject === text("Subject.zv3");
-      process.stdout.write(same ? "same" : JSON.stringify(page.studyRun));
+      const run = page.studyRun;
+      const same = run.settings === text("Settings.zv3") && run.subject === text("Subject.zv3") &&
+        new Date(run.started).toISOString() === run.started &&
+        /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(run.runId) &&
+        Object.keys(run).join() === "settings,subject,started,runId";
+      process.stdout.write(same ? "same" : JSON.stringify(run));
     }
   ' "$SETTINGS_DIR")
   expect_eq "studyRun against the hand-off files" same "$verdict"

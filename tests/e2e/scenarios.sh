@@ -641,6 +641,96 @@ SCRIPT
   done
 }
 
+# The page's program writes messages and leaves a process that holds its
+# output open long after, as a browser does. A lab script that captures a
+# command-line run's messages, msg=$(study-launcher demo.txt 2>&1), gets them
+# when the launcher ends, and only the launcher's; in either mode the
+# launcher's output holds none of the program's.
+scenario_page_program_gets_streams_of_its_own() {
+  make_study
+  cat >"$WORK/recorder" <<SCRIPT
+#!/bin/sh
+echo "the browser's own messages"
+echo "the browser's own warnings" >&2
+sleep 90 &
+echo \$! >"$WORK/holder"
+printf '%s' "\$1" >"$RECORDED.part" && mv "$RECORDED.part" "$RECORDED"
+SCRIPT
+  local messages holder
+  RUN_STATUS=0
+  messages=$(cd "$WORK" && marked env -u DISPLAY -u WAYLAND_DISPLAY timeout "$EXIT_WAIT" "./$STUDY_NAME/$LAUNCHER_FILE" demo.txt 2>&1) ||
+    RUN_STATUS=$?
+  expect_eq "opened" "$(page_url intro.htm)" "$(recorded_url)"
+  holder=$(cat "$WORK/holder")
+  HELPERS+=("$holder")
+  kill -0 "$holder" 2>/dev/null ||
+    fail "the captured run returned only once the page's program let go of its output"
+  expect_eq "exit status of a captured command-line run" 0 "$RUN_STATUS"
+  expect_eq "messages of a captured command-line run" "" "$messages"
+  stop_helpers
+
+  rm "$RECORDED"
+  start_launcher
+  choose_file "$SETTINGS_DIR/demo.txt"
+  wait_window "Subject ID" >/dev/null
+  xdotool key Return
+  wait_exit 0
+  expect_eq "opened by an interactive run" "$(page_url intro.htm)" "$(recorded_url)"
+  HELPERS+=("$(cat "$WORK/holder")")
+  expect_eq "the launcher's output in an interactive run" "" "$(cat "$WORK/stdout" "$WORK/stderr")"
+}
+
+# The files the study authors' guide gives whole, each after a line
+# "<!-- file: PATH -->", laid out below the study folder as it names them.
+lay_out_the_guides_files() {
+  /usr/bin/python3 - "$E2E_DIR/../../docs/study-authors-guide.md" "$PROGRAM_DIR" <<'PYTHON'
+import os, re, sys
+guide, folder = sys.argv[1], sys.argv[2]
+found = re.findall(r"^<!-- file: (\S+) -->\n```[a-z]*\n(.*?)^```$", open(guide, encoding="utf-8").read(), re.M | re.S)
+assert found, "the guide gives no file whole"
+for name, text in found:
+    os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+    with open(os.path.join(folder, name), "w", encoding="utf-8", newline="") as file:
+        file.write(text)
+PYTHON
+}
+
+# What a page showed at a load, by the path into browser.js's answer.
+page_shows() {  # answer, path...
+  node -e 'const shown = JSON.parse(process.argv[1]);
+    for (const path of process.argv.slice(2)) console.log(path.split(".").reduce((at, key) => at[key], shown));' "$@"
+}
+
+# The guide's settings file and page, copied as a study author copies them,
+# in a real browser: the page shows the run's values, the identifier as text
+# where it builds HTML from it, and the condition from the start page's
+# query. Its tab, reloaded after a later run, says it belongs to an earlier
+# run; opened before any run, the page asks for the launcher.
+scenario_the_guides_page_tells_its_run_from_a_later_one_in_a_browser() {
+  make_study
+  lay_out_the_guides_files
+  local subject='<b>S-7</b> "Zürich" & \ </script><script>x()</script>' answer first_id later_id
+  printf '%s' "$subject" >"$SETTINGS_DIR/Subject.zv3"
+  run_to_end pilot.txt
+  expect_eq "exit status" 0 "$RUN_STATUS"
+  first_id=$(run_mark | tail -n 1)
+  answer=$(cd "$WORK" && node "$E2E_DIR/browser.js" "$(recorded_url)" env "$RUN_MARK" "./$STUDY_NAME/$LAUNCHER_FILE" pilot.txt)
+  later_id=$(run_mark | tail -n 1)
+  [ "$later_id" != "$first_id" ] || fail "the later run has the first run's identifier"
+  expect_eq "the first load" "false|Welcome, $subject|1|B|pilot.txt|$first_id" "$(page_shows "$answer" \
+    first.warning.shown first.greeting.text first.greeting.elements first.condition.text first.settings.text \
+    first.run.text | paste -sd '|')"
+  expect_eq "the tab reloaded after a later run" "true|false" \
+    "$(page_shows "$answer" reloaded.warning.shown reloaded.study.shown | paste -sd '|')"
+  grep -q "earlier run" <<<"$(page_shows "$answer" reloaded.warning.text)" ||
+    fail "the reloaded tab says [$(page_shows "$answer" reloaded.warning.text)]"
+
+  rm "$SETTINGS_DIR/StudyRun.js"
+  answer=$(cd "$WORK" && node "$E2E_DIR/browser.js" "$(page_url exp/index.html)" true)
+  expect_eq "the page opened before any run" "true|false|Start this study with the launcher." \
+    "$(page_shows "$answer" first.warning.shown first.study.shown first.warning.text | paste -sd '|')"
+}
+
 # The same run in a Wayland session with no X at all: the chooser, the
 # dialog and its 50-character limit, the hand-off files, and the page, whose
 # program gets an activation token from the compositor (GIO passes it as

@@ -29,6 +29,26 @@ scenario_command_line_opens_the_start_page() {
   expect_eq "opened for Müller.txt" "$(page_url pages/Müller.htm)" "$(recorded_url)"
 }
 
+# Every run gives the pages a time within the run and an identifier no other
+# run gave, the same settings and subject though: each run draws it anew from
+# the system, not from a generator that starts alike in every process.
+scenario_each_run_gives_the_pages_a_mark_of_its_own() {
+  make_study
+  local run before after mark started id ids=()
+  for run in 1 2 3; do
+    before=$(utc_now)
+    run_to_end demo.txt
+    after=$(utc_now)
+    expect_eq "exit status of run $run" 0 "$RUN_STATUS"
+    expect_study_run_matches_hand_offs
+    mark=$(run_mark)
+    { read -r started; read -r id; } <<<"$mark"
+    [[ ! $started < $before && ! $started > $after ]] || fail "run $run started $started, not between $before and $after"
+    [[ " ${ids[*]} " != *" $id "* ]] || fail "run $run has the identifier of an earlier run: $id"
+    ids+=("$id")
+  done
+}
+
 # The command line asks nothing, but each of its failures shows one box,
 # captioned as the study staff know it, and the run ends with status 1 when
 # it is closed. (A Subject.zv3 it cannot read would be one: the pages get its

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <set>
 
 #include "app/launcher_app.h"
 #include "framework/scripted/scripted_backend.h"
 #include "full_disk.h"
 #include "resource.h"
+#include "study_data/study_data.h"
 #include "test_support.h"
 
 namespace {
@@ -35,7 +38,10 @@ class LaunchSequence : public ::testing::Test {
   std::string SettingsHandOff() const { return ReadFile(SettingsFolder() / "Settings.zv3"); }
   std::string SubjectHandOff() const { return ReadFile(SettingsFolder() / "Subject.zv3"); }
   fs::path ScriptHandOffPath() const { return SettingsFolder() / "StudyRun.js"; }
-  std::string ScriptHandOff() const { return fs::exists(ScriptHandOffPath()) ? ReadFile(ScriptHandOffPath()) : "none"; }
+  // Without its run's mark, which RunsAreToldApart looks at.
+  std::string ScriptHandOff() const {
+    return fs::exists(ScriptHandOffPath()) ? test_support::WithoutRunMark(ReadFile(ScriptHandOffPath())) : "none";
+  }
   static std::string Script(const std::string& settings, const std::string& subject) {
     return "\xEF\xBB\xBFvar studyRun = {\"settings\": " + settings + ", \"subject\": " + subject + "};\n";
   }
@@ -199,9 +205,19 @@ TEST_F(LaunchSequence, InteractiveRunsEndingBeforeTheHandOffsWriteNothing) {
   };
   const Case cases[] = {
       {"chooser cancelled", {fw::Outcome::Cancel, {}}, IDOK, 0, 2, nullptr, {}},
-      {"chooser failed", {fw::Outcome::Error, {}, "The chooser failed."}, IDOK, 0, 1, "Select Settings File",
+      {"chooser failed",
+       {fw::Outcome::Error, {}, "The chooser failed."},
+       IDOK,
+       0,
+       1,
+       "Select Settings File",
        "The chooser failed."},
-      {"chooser without a display", {fw::Outcome::Error, {}, {}, true}, IDOK, 0, 1, "Select Settings File",
+      {"chooser without a display",
+       {fw::Outcome::Error, {}, {}, true},
+       IDOK,
+       0,
+       1,
+       "Select Settings File",
        "No display to show the file chooser on; name the settings file on the command line."},
       {"dialog cancelled", Chosen(SettingsFolder() / "demo.txt"), IDCANCEL, 1, 2, nullptr, {}},
       {"dialog could not show", Chosen(SettingsFolder() / "demo.txt"), IDOK, 0, 1, "Subject ID",
@@ -331,6 +347,27 @@ TEST_F(LaunchSequence, ScriptHandOffHoldsWhatTheHandOffFilesHold) {
   EXPECT_EQ(m_exitStatus, 0);
 }
 
+// Every run, in either mode, gives the pages a time within the run and an
+// identifier of its own, even for the same settings and subject.
+TEST_F(LaunchSequence, RunsAreToldApart) {
+  std::set<std::string> ids;
+  for (int run = 0; run < 4; ++run) {
+    CurrentSession() = Session{};
+    const std::string before = study_data::IsoUtcTime(std::chrono::system_clock::now()).value();
+    if (run % 2)
+      RunInteractively(Chosen(SettingsFolder() / "demo.txt"), "S-01");
+    else
+      RunFromCommandLine({"demo.txt"});
+    const std::string after = study_data::IsoUtcTime(std::chrono::system_clock::now()).value();
+    std::string started, id;
+    test_support::WithoutRunMark(ReadFile(ScriptHandOffPath()), &started, &id);
+    ASSERT_FALSE(id.empty()) << ReadFile(ScriptHandOffPath());
+    EXPECT_LE(before, started);
+    EXPECT_LE(started, after);
+    EXPECT_TRUE(ids.insert(id).second) << id << " again in run " << run;
+  }
+}
+
 // Each hand-off file that cannot be written, in each mode, ends the run with
 // its own box and status 1, in the order the files are written: what was
 // written before stays, nothing after it is written, the file itself is as it
@@ -395,8 +432,8 @@ TEST_F(BlockedHandOff, EndsTheRunWithItsBox) {
   const Case cases[] = {
       {"no settings folder", Mode::CommandLine, Block::NoSettingsFolder, "Settings.zv3", "Error", kOutputSettings,
        "none", "none", "none"},
-      {"command line, settings", Mode::CommandLine, Block::FolderInItsPlace, "Settings.zv3", "Error",
-       kOutputSettings, "folder", "S-earlier", m_earlierScript},
+      {"command line, settings", Mode::CommandLine, Block::FolderInItsPlace, "Settings.zv3", "Error", kOutputSettings,
+       "folder", "S-earlier", m_earlierScript},
       {"command line, subject unreadable", Mode::CommandLine, Block::FolderInItsPlace, "Subject.zv3",
        "Couldn't open StudyRun.js for writing: ", m_scriptPath, "demo.txt", "folder", m_earlierScript},
       {"command line, script", Mode::CommandLine, Block::FolderInItsPlace, "StudyRun.js",

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <set>
 #include <thread>
 
 #include "full_disk.h"
@@ -336,11 +338,70 @@ TEST(StudyRunScript, GivesThePagesBothTextsInASCII) {
       {"bytes that are not UTF-8", "\xE4.txt", "\xC0\xAF|\xED\xA0\x80|\xE2\x82", R"("\uFFFD.txt")",
        R"("\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD|\uFFFD")"},
   };
+  const RunMark run{"2024-03-07T09:05:02.041Z", "0f1e2d3c-4b5a-4697-8877-665544332211"};
   for (const Case& c : cases) {
-    EXPECT_EQ(StudyRunScript(c.settings, c.subject),
-              "var studyRun = {\"settings\": " + c.settingsJson + ", \"subject\": " + c.subjectJson + "};\n")
+    EXPECT_EQ(StudyRunScript(c.settings, c.subject, run),
+              "var studyRun = {\"settings\": " + c.settingsJson + ", \"subject\": " + c.subjectJson +
+                  R"(, "started": "2024-03-07T09:05:02.041Z", "runId": "0f1e2d3c-4b5a-4697-8877-665544332211"};)"
+                  "\n")
         << c.why;
   }
+}
+
+// As a page's own clock writes times (Date.prototype.toISOString), so that a
+// page can compare the two as text.
+TEST(RunMark, TimeIsUtcToTheMillisecond) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::int64_t sinceEpoch;  // ms
+    const char* iso;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00.000Z"},
+      {951782400000, "2000-02-29T00:00:00.000Z"},   // a leap day of a century's leap year
+      {4107542399999, "2100-02-28T23:59:59.999Z"},  // a century that is no leap year
+      {4107542400000, "2100-03-01T00:00:00.000Z"},
+      {2147483648000, "2038-01-19T03:14:08.000Z"},  // past a 32-bit time
+      {1709802302041, "2024-03-07T09:05:02.041Z"},
+  };
+  const auto at = [](std::int64_t sinceEpoch) {
+    return IsoUtcTime(std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(milliseconds(sinceEpoch))));
+  };
+  for (const Case& c : cases) EXPECT_EQ(at(c.sinceEpoch), c.iso) << c.sinceEpoch;
+  EXPECT_EQ(at(-1), std::nullopt) << "a clock set before 1970";
+}
+
+// The version and variant bits are the UUID's; every other bit is the
+// random source's, in order.
+TEST(RunMark, IdIsAVersion4Uuid) {
+  struct Case {
+    unsigned char bytes[16];
+    const char* uuid;
+  };
+  const Case cases[] = {
+      {{}, "00000000-0000-4000-8000-000000000000"},
+      {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+       "ffffffff-ffff-4fff-bfff-ffffffffffff"},
+      {{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE},
+       "01234567-89ab-4def-9032-547698badcfe"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UuidFromBytes(c.bytes), c.uuid);
+}
+
+// Drawn anew for every run: no two of many marks share an identifier, and
+// the bits they draw are not stuck.
+TEST(RunMark, EachRunDrawsItsOwnId) {
+  std::set<std::string> ids;
+  std::string seenOnes(36, '0');
+  for (int run = 0; run < 200; ++run) {
+    const std::optional<RunMark> mark = NewRunMark();
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(ids.insert(mark->id).second) << mark->id;
+    for (std::size_t at = 0; at < mark->id.size(); ++at)
+      if (mark->id[at] != '0') seenOnes[at] = mark->id[at] == '-' ? '-' : '1';
+  }
+  EXPECT_EQ(seenOnes, "11111111-1111-1111-1111-111111111111");
 }
 
 // A command-line run passes the subject hand-off file's text on as it is: a

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -77,6 +78,22 @@ inline std::string ReadFile(const fs::path& path) {
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+// A script hand-off file with its run's mark taken out, when the mark ends it
+// in its form: a UTC time to the millisecond and a version 4 UUID, which go
+// into started and id. A script without such a mark comes back as it is, and
+// so differs from any script expected.
+inline std::string WithoutRunMark(const std::string& script, std::string* started = nullptr,
+                                  std::string* id = nullptr) {
+  static const std::regex mark(
+      R"re(, "started": "(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)", )re"
+      R"re("runId": "([0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12})"\};\n$)re");
+  std::smatch found;
+  if (!std::regex_search(script, found, mark)) return script;
+  if (started) *started = found[1];
+  if (id) *id = found[2];
+  return found.prefix().str() + "};\n";
 }
 
 }  // namespace test_support

@@ -322,6 +322,10 @@ class WindowsRunWithAFailingCall : public ::testing::Test {
   static std::string Script(const std::string& settings, const std::string& subject) {
     return "\xEF\xBB\xBFvar studyRun = {\"settings\": \"" + settings + "\", \"subject\": \"" + subject + "\"};\n";
   }
+  // The script's without the run's mark that a run gives it.
+  std::string HandOffText(const std::string& name) const {
+    return test_support::WithoutRunMark(ReadFile(SettingsFolder() / name));
+  }
   static std::vector<HandOff> HandOffs(const Mode& mode) {
     return {{"Settings.zv3", "earlier.txt", "demo.txt"},
             {"Subject.zv3", "S-earlier", mode.subject},
@@ -371,7 +375,7 @@ class WindowsRunWithAFailingCall : public ::testing::Test {
     if (m_exitStatus == 0) {
       EXPECT_TRUE(run.messageBoxes.empty()) << what;
       EXPECT_EQ(run.shellOpens.size(), 1U) << what;
-      for (const HandOff& file : files) EXPECT_EQ(ReadFile(SettingsFolder() / file.name), file.after) << what;
+      for (const HandOff& file : files) EXPECT_EQ(HandOffText(file.name), file.after) << what;
     } else {
       EXPECT_EQ(m_exitStatus, 1) << what;
       ASSERT_EQ(run.messageBoxes.size(), 1U) << what;
@@ -379,7 +383,7 @@ class WindowsRunWithAFailingCall : public ::testing::Test {
           << what << ": the box [" << run.messageBoxes[0].caption << "]";
       EXPECT_TRUE(run.shellOpens.empty()) << what;
       for (const HandOff& file : files) {
-        const std::string now = ReadFile(SettingsFolder() / file.name);
+        const std::string now = HandOffText(file.name);
         EXPECT_TRUE(now == file.before || now == file.after) << what << ": " << file.name << " holds [" << now << "]";
       }
     }

@@ -351,7 +351,7 @@ TEST_F(WindowsLaunch, HandOffFilesHoldTheCodePagesBytes) {
   EXPECT_EQ(ReadFile(SettingsFolder() / "Subject.zv3"), "J\xFCrgen ?");
   // The pages see what the hand-off files hold, "?" included.
   EXPECT_EQ(
-      ReadFile(SettingsFolder() / "StudyRun.js"),
+      test_support::WithoutRunMark(ReadFile(SettingsFolder() / "StudyRun.js")),
       "\xEF\xBB\xBFvar studyRun = {\"settings\": \"M\\u00FCller pilot.txt\", \"subject\": \"J\\u00FCrgen ?\"};\n");
   EXPECT_EQ(m_exitStatus, 0);
 }

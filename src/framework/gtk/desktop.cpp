@@ -2,7 +2,11 @@
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -226,6 +230,24 @@ class RequestWatch {
   guint m_filter;
 };
 
+// Starts the program as g_app_info_launch_uris does, but with standard
+// streams of its own: a caller that reads the launcher's output to its end
+// (`msg=$(study-launcher pilot.txt 2>&1)`) gets it when the launcher ends,
+// not when the browser does, and without the browser's messages.
+bool SpawnApart(GAppInfo* program, GList* uris, GAppLaunchContext* context, GError** error) {
+  if (!G_IS_DESKTOP_APP_INFO(program)) return g_app_info_launch_uris(program, uris, context, error);
+  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (nothing < 0) {
+    g_set_error_literal(error, G_IO_ERROR, g_io_error_from_errno(errno), "/dev/null cannot be opened");
+    return false;
+  }
+  const bool started = g_desktop_app_info_launch_uris_as_manager_with_fds(
+      G_DESKTOP_APP_INFO(program), uris, context, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, nothing,
+      nothing, nothing, error);
+  close(nothing);
+  return started;
+}
+
 // Hands the URL to the program and waits until GLib has started it or, for a
 // program started over the bus, has its answer, so that the request goes out
 // before this program ends. A program that got the request but does not
@@ -237,7 +259,7 @@ Outcome Launch(GAppInfo* program, const std::string& url, GAppLaunchContext* con
   // there is no session bus.
   if (!overBus) {
     GError* error = nullptr;
-    const bool started = g_app_info_launch_uris(program, &uris, context, &error);
+    const bool started = SpawnApart(program, &uris, context, &error);
     gtk::GErrorPtr ignored(error);
     return started ? Outcome::Okay : Outcome::Error;
   }
