@@ -167,7 +167,8 @@ while True:
     if len(held) == 1:
         open(sys.argv[2], "w").close()' "$WORK/mute-bus" "$WORK/mute-bus-connected" &
   HELPERS+=("$!")
-  wait_until 5 test -S "$WORK/mute-bus" || fail "no bus that does not answer"
+  # Python starts slowly on a busy machine; this waits for the test's bus, not the program.
+  wait_until 30 test -S "$WORK/mute-bus" || fail "no bus that does not answer"
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/mute-bus"
   add_programs html-u:u
   set_defaults text/html=html-u

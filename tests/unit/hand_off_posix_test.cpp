@@ -416,6 +416,7 @@ TEST(HandOffFileOnPosix, KeepsTheFilesModeWhateverTheUmask) {
       {022, 0600, 0600},  // a private identifier stays private
       {077, 0664, 0664},  // a file shared by a lab group stays readable to it
       {002, 0640, 0640}, {022, 0, 0644}, {077, 0, 0600},
+      {002, 0, 0664},  // a lab group's umask: the first run's file is the group's to write too
   };
   for (const Case& c : cases) {
     TempFolder folder;
