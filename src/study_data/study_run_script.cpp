@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 
 #include "platform.h"
 #include "study_data.h"
@@ -35,20 +34,37 @@ std::string JsonString(const std::string& text) {
   return out + '"';
 }
 
+bool IsLeapYear(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
 }  // namespace
 
 std::optional<std::string> IsoUtcTime(std::chrono::system_clock::time_point time) {
-  using namespace std::chrono;
-  const milliseconds sinceEpoch = duration_cast<milliseconds>(time.time_since_epoch());
-  if (sinceEpoch.count() < 0) return std::nullopt;
-  const auto whole = static_cast<std::time_t>(duration_cast<seconds>(sinceEpoch).count());
-  // Read at once, before anything else may ask for a broken-down time.
-  const std::tm* utc = std::gmtime(&whole);
-  char text[40];
-  if (!utc || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", utc) == 0) return std::nullopt;
-  char milliseconds[8];
-  std::snprintf(milliseconds, sizeof milliseconds, ".%03dZ", static_cast<int>(sinceEpoch.count() % 1000));
-  return std::string(text) + milliseconds;
+  const long long sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  if (sinceEpoch < 0) return std::nullopt;
+  constexpr long long kMillisecondsADay = 24 * 60 * 60 * 1000;
+  long long day = sinceEpoch / kMillisecondsADay;  // of the year, once the years are counted off
+  const long long ofTheDay = sinceEpoch % kMillisecondsADay;
+  // Counted forward from 1970 by the calendar's own rules, with no call of the
+  // system's, whose time may end in 2038 where it is 32 bits wide.
+  long long year = 1970;
+  for (;;) {
+    const long long length = IsLeapYear(year) ? 366 : 365;
+    if (day < length) break;
+    day -= length;
+    ++year;
+  }
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int month = 0;
+  for (;;) {
+    const int length = kDaysInMonth[month] + (month == 1 && IsLeapYear(year) ? 1 : 0);
+    if (day < length) break;
+    day -= length;
+    ++month;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02lldT%02lld:%02lld:%02lld.%03lldZ", year, month + 1, day + 1,
+                ofTheDay / 3600000, ofTheDay / 60000 % 60, ofTheDay / 1000 % 60, ofTheDay % 1000);
+  return std::string(text);
 }
 
 std::string UuidFromBytes(const unsigned char (&bytes)[16]) {
