@@ -30,11 +30,6 @@ case $kind in
   run) packages=(libgtk-3-0 shared-mime-info xvfb xdotool python3-minimal) ;;
 esac
 
-fail() {
-  echo "in-debian-11.sh: $*" >&2
-  exit 1
-}
-
 # The mirror this machine's apt uses for its own release serves Debian 11 as
 # long as Debian does; after that, the archive does.
 debian_mirror() {
