@@ -19,20 +19,17 @@ step() {  # name, command...
   return 1
 }
 # Runs a suite's ctest (the command that runs it, ending in ctest's
-# arguments) in BUILD_DIR; each of its failed tests is named at the end, and
-# within a test that runs a whole GoogleTest program, each failed case.
+# arguments) in a build folder; each test that failed is named at the end, as
+# CTest's JUnit report has it, and within a test that runs a whole GoogleTest
+# program, each failed case.
 suite() {  # name, build folder, command...
-  local name=$1 build=$2 test
+  local name=$1 report=$PWD/$2/ctest-results.xml gtest_reports=$2/gtest-results test
   shift 2
   echo "== $name"
-  rm -rf "$build/gtest-results"
-  if ! "$@" 2>&1 | tee "$build/test-command.log"; then
-    failed+=("$name")
-    while read -r test; do failed+=("$name: $test"); done < <(
-      sed -n '/^The following tests FAILED:/,/^Errors while running/s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' \
-        "$build/test-command.log"
-      tests/failed_gtest_cases.py "$build/gtest-results")
-  fi
+  rm -rf "$report" "$gtest_reports"
+  "$@" --output-junit "$report" && return 0
+  failed+=("$name")
+  while read -r test; do failed+=("$name: $test"); done < <(tests/failed_tests.py "$report" "$gtest_reports")
 }
 
 if step "the Linux build" scripts/build.sh -DBUILD_TESTING=ON; then
