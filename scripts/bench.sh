@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSTUDY_LAUNCHER_BUILD_BENCHMARKS=ON
 cmake --build build-release -j"$(nproc)"
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" python3 bench/compare.py "$@"
+tests/with-display.sh python3 bench/compare.py "$@"

@@ -30,11 +30,6 @@ case $kind in
   run) packages=(libgtk-3-0 shared-mime-info xvfb xdotool python3-minimal) ;;
 esac
 
-fail() {
-  echo "in-debian-11.sh: $*" >&2
-  exit 1
-}
-
 # The mirror this machine's apt uses for its own release serves Debian 11 as
 # long as Debian does; after that, the archive does.
 debian_mirror() {
@@ -49,9 +44,9 @@ debian_mirror() {
 # In a mount namespace of its own, so that nothing mounted for the root
 # outlives the command: the kernel's /proc, the machine's devices, an empty
 # /tmp, and the repository.
-enter() {  # user:group, command...
-  local user=$1
-  shift
+enter() {  # root, user:group, command...
+  local root=$1 user=$2
+  shift 2
   "${as_root[@]}" unshare --mount --propagation private -- bash -c '
     set -e
     root=$1 repo=$2 user=$3
@@ -74,21 +69,18 @@ enter() {  # user:group, command...
 # Made beside its final place and moved there once complete, so that an
 # interrupted run leaves no half-made root behind.
 make_root() {
-  local mirror fresh
+  local mirror new=$root.new
   mirror=$(debian_mirror)
-  [ ! -d "$root.new" ] || "${as_root[@]}" rm -rf --one-file-system "$root.new"
+  [ ! -d "$new" ] || "${as_root[@]}" rm -rf --one-file-system "$new"
   echo "Making a Debian 11 root ($kind) from $mirror in $root, once" >&2
-  "${as_root[@]}" debootstrap --variant=minbase "$suite" "$root.new" "$mirror" >&2 ||
+  "${as_root[@]}" debootstrap --variant=minbase "$suite" "$new" "$mirror" >&2 ||
     fail "debootstrap of $suite from $mirror failed"
-  fresh=$root
-  root=$root.new
-  enter 0:0 sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+  enter "$new" 0:0 sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "$@" && apt-get clean' sh "${packages[@]}" >&2 ||
     fail "could not install ${packages[*]} in the Debian 11 root"
-  printf '%s\n' "${packages[@]}" | "${as_root[@]}" tee "$root/.study-launcher-packages" >/dev/null
-  [ ! -d "$fresh" ] || "${as_root[@]}" rm -rf --one-file-system "$fresh"
-  "${as_root[@]}" mv "$root" "$fresh"
-  root=$fresh
+  printf '%s\n' "${packages[@]}" | "${as_root[@]}" tee "$new/.study-launcher-packages" >/dev/null
+  [ ! -d "$root" ] || "${as_root[@]}" rm -rf --one-file-system "$root"
+  "${as_root[@]}" mv "$new" "$root"
 }
 
 # A root made for another list of packages is made anew, by one run at a
@@ -103,7 +95,7 @@ flock "$lock"
 flock -s "$lock"
 
 if [ "$kind" == build ]; then
-  enter "$(stat -c %u:%g "$repo")" "$@"
+  enter "$root" "$(stat -c %u:%g "$repo")" "$@"
 else
-  enter 0:0 "$@"
+  enter "$root" 0:0 "$@"
 fi

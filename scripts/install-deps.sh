@@ -18,7 +18,7 @@ packages=(
   build-essential cmake pkg-config libgtk-3-dev  # the program
   libgtest-dev                                   # unit tests
   clang libclang-rt-14-dev                       # the lookup fuzzer
-  xvfb xauth xdotool x11-apps netpbm             # real windows under test, screenshots
+  xvfb xdotool x11-apps netpbm                   # real windows under test, screenshots
   shared-mime-info fonts-dejavu-core             # what a desktop has: file types, a font
   dbus-daemon python3-gi gir1.2-glib-2.0         # a handler the session bus starts
   python3-xlib                                   # clicks a window's close box

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" != --on-display ]; then
   scripts/install-deps.sh
   scripts/build.sh
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display
+  exec tests/with-display.sh "$0" --on-display
 fi
 
 export LAUNCHER_BINARY="$PWD/build/study-launcher"

@@ -19,20 +19,17 @@ step() {  # name, command...
   return 1
 }
 # Runs a suite's ctest (the command that runs it, ending in ctest's
-# arguments) in BUILD_DIR; each of its failed tests is named at the end, and
-# within a test that runs a whole GoogleTest program, each failed case.
+# arguments) in a build folder; each test that failed is named at the end, as
+# CTest's JUnit report has it, and within a test that runs a whole GoogleTest
+# program, each failed case.
 suite() {  # name, build folder, command...
-  local name=$1 build=$2 test
+  local name=$1 report=$PWD/$2/ctest-results.xml gtest_reports=$2/gtest-results test
   shift 2
   echo "== $name"
-  rm -rf "$build/gtest-results"
-  if ! "$@" 2>&1 | tee "$build/test-command.log"; then
-    failed+=("$name")
-    while read -r test; do failed+=("$name: $test"); done < <(
-      sed -n '/^The following tests FAILED:/,/^Errors while running/s/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' \
-        "$build/test-command.log"
-      tests/failed_gtest_cases.py "$build/gtest-results")
-  fi
+  rm -rf "$report" "$gtest_reports"
+  "$@" --output-junit "$report" && return 0
+  failed+=("$name")
+  while read -r test; do failed+=("$name: $test"); done < <(tests/failed_tests.py "$report" "$gtest_reports")
 }
 
 if step "the Linux build" scripts/build.sh -DBUILD_TESTING=ON; then
@@ -41,33 +38,31 @@ fi
 
 # Wine's 64-bit loader runs 64-bit programs wherever Wine runs. Some machines
 # refuse all 32-bit code ("Exec format error"): there Wine's 32-bit loader runs
-# under emulation, with Xvfb and the Wine server inside the same namespace.
-# Where neither works, the 32-bit program is only read, not run. The build
-# says where Wine's 32-bit loader is.
-cmake --preset windows -DBUILD_TESTING=ON >/dev/null
-in_32_bit=(env "WINELOADER=$(cmake -N -L build-windows | sed -n 's/^WINE_LOADER:FILEPATH=//p')"
-  tests/windows/with-32-bit.sh)
-if how=$("${in_32_bit[@]}" --check 2>&1); then
-  runs_32_bit=ON
-  echo "The Windows suites run against the 64-bit and the 32-bit program; 32-bit programs run $how."
-else
-  runs_32_bit=OFF
-  in_32_bit=()
-  echo "The Windows suites run against the 64-bit program only; the 32-bit program's resources and imports" \
-    "are checked without running it: $how"
-fi
-
-if step "the 64-bit Windows build" sh -c 'cmake --preset windows-x64 -DBUILD_TESTING=ON &&
-    cmake --build --preset windows-x64 -j"$(nproc)"'; then
-  suite "the 64-bit Windows suite" build-windows-x64 tests/with-display.sh ctest --preset windows-x64 -j2
-fi
-# Building the 32-bit program's tests makes their Wine prefix, so it builds
-# where they run.
-if step "the 32-bit Windows build" "${in_32_bit[@]}" sh -c \
-    "cmake --preset windows -DBUILD_TESTING=ON -DSTUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE=$runs_32_bit &&
-    cmake --build --preset windows -j\"\$(nproc)\""; then
-  suite "the 32-bit Windows suite" build-windows "${in_32_bit[@]}" tests/with-display.sh ctest --preset windows -j2
-fi
+# under emulation, with Xvfb and the Wine server inside the same namespace,
+# and so does the build, as building the tests makes their Wine prefix. Where
+# neither works, the 32-bit program is only read, not run.
+windows() {  # 64-bit or 32-bit, preset, build folder
+  local size=$1 preset=$2 build=$3 under_wine=() in_32_bit=() how
+  [ "$size" == 64-bit ] || under_wine=(-DSTUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE=ON)
+  step "the $size Windows build" cmake --preset "$preset" -DBUILD_TESTING=ON "${under_wine[@]}" || return 0
+  if [ "$size" == 32-bit ]; then
+    # Asked of the loader the build runs the tests under.
+    in_32_bit=(env "WINELOADER=$(sed -n 's/^WINE_LOADER:FILEPATH=//p' "$build/CMakeCache.txt")"
+      tests/windows/with-32-bit.sh)
+    if how=$("${in_32_bit[@]}" --check 2>&1); then
+      echo "The 32-bit Windows suite runs its programs $how."
+    else
+      echo "The 32-bit Windows program's resources and imports are checked without running it: $how"
+      in_32_bit=()
+      step "the $size Windows build" cmake --preset "$preset" -DSTUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE=OFF ||
+        return 0
+    fi
+  fi
+  step "the $size Windows build" "${in_32_bit[@]}" cmake --build --preset "$preset" -j"$(nproc)" || return 0
+  suite "the $size Windows suite" "$build" "${in_32_bit[@]}" tests/with-display.sh ctest --preset "$preset" -j2
+}
+windows 64-bit windows-x64 build-windows-x64
+windows 32-bit windows build-windows
 
 # The downloads a lab uses build, and each holds a ready study folder; the
 # commit packs to the same bytes from a clone elsewhere; the Linux program is

@@ -64,14 +64,10 @@ scenario_command_line_failures_without_display() {
   nothing_recorded
 }
 
-# Xvfb of the root's own, on a display it picks free: the machine's X servers
-# share the abstract socket names.
+# On the X server tests/with-display.sh starts in the root.
 scenario_interactive_run_opens_the_demo() {
+  [ -n "${DISPLAY:-}" ] || fail "no display: run it through tests/with-display.sh"
   unpack_download
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  HELPERS+=("$!")
-  wait_until "$WINDOW_WAIT" test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-  export DISPLAY=:$(cat "$WORK/display")
   start_launcher
   choose_file "$SETTINGS_DIR/demo.txt"
   local dialog width height

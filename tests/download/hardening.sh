@@ -7,10 +7,7 @@
 # by default the .tar.gz that dist/SHA256SUMS lists.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-fail() {
-  echo "hardening.sh: $*" >&2
-  exit 1
-}
+. scripts/lib.sh
 archive=${1:-dist/$(awk '$2 ~ /\.tar\.gz$/ { print $2 }' dist/SHA256SUMS 2>/dev/null)}
 [ -f "$archive" ] || fail "no download at $archive"
 unpacked=$(mktemp -d)

@@ -34,11 +34,16 @@ if [ ${#too_new[@]} -gt 0 ]; then
 fi
 echo "The Linux download needs at most $(sort -V <<<"$needed" | awk -F_ '{ top[$1] = $0 } END { for (n in top) print top[n] }' | sort | paste -sd ' ')"
 
-# Each scenario runs whatever became of the one before; those that failed are named.
+# Each scenario runs whatever became of the one before; those that failed are
+# named. The interactive one runs on an X server of its own, which the root
+# starts from the repository, seen inside at its own path.
 failed=()
 for scenario in command_line_opens_the_demo command_line_failures_without_display interactive_run_opens_the_demo; do
   echo "Debian 11: $scenario"
-  scripts/in-debian-11.sh run bash tests/download/debian_11_scenarios.sh "$scenario" "$archive" || failed+=("$scenario")
+  on_display=()
+  [[ $scenario != interactive_* ]] || on_display=(tests/with-display.sh)
+  scripts/in-debian-11.sh run "${on_display[@]}" bash tests/download/debian_11_scenarios.sh "$scenario" "$archive" ||
+    failed+=("$scenario")
 done
 [ ${#failed[@]} -eq 0 ] || { echo "FAIL: on Debian 11: ${failed[*]}" >&2; exit 1; }
 echo "The Linux download runs on Debian 11"

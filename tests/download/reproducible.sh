@@ -9,10 +9,7 @@
 # Usage: reproducible.sh, after scripts/package.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-fail() {
-  echo "reproducible.sh: $*" >&2
-  exit 1
-}
+. scripts/lib.sh
 [ -s dist/SHA256SUMS ] || fail "no dist/SHA256SUMS: run scripts/package.sh first"
 
 work=$(mktemp -d)
@@ -40,7 +37,6 @@ if [ "$(id -u)" -eq 0 ]; then
   printf '%s ALL=(root) NOPASSWD: ALL\n' "$account" >/etc/sudoers.d/study-launcher-packer
   trap 'rm -f /etc/sudoers.d/study-launcher-packer; rm -rf --one-file-system "$work"' EXIT
   chmod 0711 "$work"
-  . scripts/lib.sh
   mkdir -p "$work/home/.cache/study-launcher" "$study_launcher_cache"
   chown -R "$account:" "$clone" "$work/home"
   packer=(unshare --mount --propagation private -- sh -c '

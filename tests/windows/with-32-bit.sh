@@ -18,14 +18,8 @@ emulator=usr/bin/qemu-i386
 # The programs the emulator's own package registers it for.
 programs=usr/share/qemu/binfmt.d/qemu-i386.conf
 
-fail() {
-  echo "with-32-bit.sh: $*" >&2
-  exit 1
-}
-
 # qemu-user from the backports suite of the Debian archive this machine
-# already uses, fetched with an apt state of its own so that the machine's
-# stays as it was. Its qemu-i386 is static: it runs from where it is unpacked.
+# already uses. Its qemu-i386 is static: it runs from where it is unpacked.
 fetch_qemu() {
   local codename uri
   codename=$(debian_codename)
@@ -33,14 +27,13 @@ fetch_qemu() {
   mkdir -p "$(dirname "$cache")"
   work=$(mktemp -d "$cache.XXXXXX")
   trap 'rm -rf "$work"' EXIT
-  local state=(-o "Dir::State=$work" -o "Dir::Cache=$work" -o "APT::Sandbox::User=$(id -un)")
   local own_sources=(-qq -o "Dir::Etc::SourceList=$work/sources.list" -o "Dir::Etc::SourceParts=$work/none"
     -o "APT::Architectures=$(dpkg --print-architecture)" -o Acquire::Languages=none)
   uri=$(machine_debian_archive)
   [ -n "$uri" ] || fail "no apt source of this machine serves $codename"
   echo "deb $uri $codename-backports main" >"$work/sources.list"
-  (apt-get "${state[@]}" "${own_sources[@]}" update &&
-    cd "$work" && apt-get "${state[@]}" "${own_sources[@]}" download qemu-user) >&2 ||
+  (apt_get_apart "$work" "${own_sources[@]}" update &&
+    cd "$work" && apt_get_apart "$work" "${own_sources[@]}" download qemu-user) >&2 ||
     fail "could not fetch qemu-user from $codename-backports at $uri"
   mkdir "$work/root"
   dpkg-deb --fsys-tarfile "$work"/qemu-user_*.deb | tar -x -C "$work/root" "./$emulator" "./$programs"
