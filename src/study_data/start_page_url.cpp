@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform.h"
@@ -157,50 +159,85 @@ std::string BuildStartPageUrl(const std::string& programFolder, const std::strin
   return BuildStartPage(programFolder, value).url;
 }
 
-PageToOpen BuildStartPage(const std::string& programFolder, const std::string& value) {
-  // "//server/share/folder/" on a network share, "/folder/" elsewhere.
+namespace {
+
+// The data folder as a file URL's host and path: the program's folder made
+// absolute the way the system finds it, "//server/share/folder/" on a network
+// share and "/folder/" elsewhere, each name escaped as a name.
+struct DataFolderUrl {
+  std::string host;
+  UrlPath path;
+};
+
+DataFolderUrl DataFolderOf(const std::string& programFolder) {
   const std::string folder = platform::AbsoluteFolder(programFolder);
   const bool onShare = folder.rfind("//", 0) == 0;
   const std::size_t pathAt = onShare ? folder.find('/', 2) : 0;
-  std::string host = onShare ? Lowercase(folder.substr(2, pathAt - 2)) : "";
-  if (host == "localhost") host.clear();
-
-  UrlPath path;
+  DataFolderUrl url;
+  url.host = onShare ? Lowercase(folder.substr(2, pathAt - 2)) : "";
+  if (url.host == "localhost") url.host.clear();
   for (std::size_t at = pathAt + 1; at < folder.size();) {
     const std::size_t end = folder.find('/', at);
-    if (end > at) path.AddName(Encoded(folder.substr(at, end - at), kFolderNameSet));
+    if (end > at) url.path.AddName(Encoded(folder.substr(at, end - at), kFolderNameSet));
     at = end + 1;
   }
-  path.AddName(kDataFolderName);
+  url.path.AddName(kDataFolderName);
+  return url;
+}
 
+// A start page's link as a browser splits it: its path, then a query after
+// the first "?" and a fragment after the first "#", each only where written.
+struct LinkParts {
+  std::string path;
+  std::optional<std::string> query;
+  std::optional<std::string> fragment;
+};
+
+LinkParts SplitLink(const std::string& value) {
   const std::string link = AsALink(value);
   const std::size_t fragmentAt = link.find('#');
   const std::size_t queryAt = link.substr(0, fragmentAt).find('?');
-  const std::string linkPath = link.substr(0, std::min(queryAt, fragmentAt));
+  LinkParts parts;
+  parts.path = link.substr(0, std::min(queryAt, fragmentAt));
+  if (queryAt != std::string::npos)
+    parts.query = link.substr(queryAt + 1, fragmentAt == std::string::npos ? fragmentAt : fragmentAt - queryAt - 1);
+  if (fragmentAt != std::string::npos) parts.fragment = link.substr(fragmentAt + 1);
+  return parts;
+}
+
+// Each name of the link's path after the folder's, a backslash separating
+// names as a slash does.
+void AddLinkPath(UrlPath& path, const std::string& linkPath) {
   for (std::size_t at = 0;;) {
     const std::size_t end = linkPath.find_first_of("/\\", at);
     const bool last = end == std::string::npos;
     path.AddLinkName(linkPath.substr(at, last ? std::string::npos : end - at), last);
-    if (last) break;
+    if (last) return;
     at = end + 1;
   }
+}
+
+}  // namespace
+
+PageToOpen BuildStartPage(const std::string& programFolder, const std::string& value) {
+  DataFolderUrl folder = DataFolderOf(programFolder);
+  const LinkParts link = SplitLink(value);
+  AddLinkPath(folder.path, link.path);
 
   PageToOpen page;
-  page.url = "file://" + Encoded(host, kFolderNameSet) + path.Text();
-  if (queryAt != std::string::npos) {
+  page.url = "file://" + Encoded(folder.host, kFolderNameSet) + folder.path.Text();
+  if (link.query) {
     page.url += '?';
-    AppendEncoded(page.url,
-                  link.substr(queryAt + 1, fragmentAt == std::string::npos ? fragmentAt : fragmentAt - queryAt - 1),
-                  kQuerySet);
+    AppendEncoded(page.url, *link.query, kQuerySet);
   }
-  if (fragmentAt != std::string::npos) {
+  if (link.fragment) {
     page.url += '#';
-    AppendEncoded(page.url, link.substr(fragmentAt + 1), kFragmentSet);
+    AppendEncoded(page.url, *link.fragment, kFragmentSet);
   }
   page.iri = UrlToIri(page.url);
-  page.localPath = LocalPath(path.Names());
-  page.fileType = FileType(path.Names());
-  page.hasQueryOrFragment = queryAt != std::string::npos || fragmentAt != std::string::npos;
+  page.localPath = LocalPath(folder.path.Names());
+  page.fileType = FileType(folder.path.Names());
+  page.hasQueryOrFragment = link.query || link.fragment;
   return page;
 }
 
