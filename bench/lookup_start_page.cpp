@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const study_data::StartPageLookup found = study_data::FindStartPage(argv[1]);
-  if (found.outcome == study_data::StartPageLookup::Found) std::printf("%s\n", found.value.c_str());
-  return found.outcome == study_data::StartPageLookup::Found   ? 0
-         : found.outcome == study_data::StartPageLookup::NoKey ? 1
+  if (found.finding == study_data::StartPageLookup::Found) std::printf("%s\n", found.value.c_str());
+  return found.finding == study_data::StartPageLookup::Found   ? 0
+         : found.finding == study_data::StartPageLookup::NoKey ? 1
                                                                : 2;
 }

@@ -149,7 +149,7 @@ Step<Done> WriteStudyRunScript(const PathInStudy& settingsFolder, const Settled&
 
 Step<PageToOpen> LookUpStartPage(const std::string& settingsPath, const std::string& programFolder) {
   const study_data::StartPageLookup startPage = study_data::FindStartPage(settingsPath);
-  switch (startPage.outcome) {
+  switch (startPage.finding) {
     case study_data::StartPageLookup::NotOpened:
       return Fails<Failed::SettingsFileUnreadable>(settingsPath);
     case study_data::StartPageLookup::NoKey:

@@ -65,13 +65,13 @@ bool CopyExtendedAttributes(int from, int to) {
   return ReadAttributes(to) == wanted;
 }
 
-int HoldUnfollowed(int folder, const char* name) { return openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); }
+int OpenEntry(int folder, const char* name) { return openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); }
 
-bool StatusOfHeld(int held, struct stat& status) {
-  return fstatat(held, "", &status, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
+bool StatusOfEntry(int entry, struct stat& status) {
+  return fstatat(entry, "", &status, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::optional<std::string> TargetOfHeldLink(int link) {
+std::optional<std::string> TargetOfLink(int link) {
   std::string target(PATH_MAX, '\0');
   const ssize_t length = readlinkat(link, "", target.data(), target.size());
   if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
@@ -99,17 +99,22 @@ bool FillWithRandomBytes(unsigned char* into, std::size_t count) {
   std::size_t got = 0;
   while (got < count) {
     const ssize_t some = getrandom(into + got, count - got, 0);
-    if (some > 0) got += static_cast<std::size_t>(some);
-    else if (errno == ENOSYS) break;
-    else if (errno != EINTR) return false;
+    if (some > 0)
+      got += static_cast<std::size_t>(some);
+    else if (errno == ENOSYS)
+      break;
+    else if (errno != EINTR)
+      return false;
   }
   if (got == count) return true;
   const int source = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   if (source < 0) return false;
   while (got < count) {
     const ssize_t some = read(source, into + got, count - got);
-    if (some > 0) got += static_cast<std::size_t>(some);
-    else if (some == 0 || errno != EINTR) break;
+    if (some > 0)
+      got += static_cast<std::size_t>(some);
+    else if (some == 0 || errno != EINTR)
+      break;
   }
   close(source);
   return got == count;

@@ -77,7 +77,7 @@ bool WriteAll(int descriptor, const std::string& bytes) {
   return true;
 }
 
-// Where a path leads: the folder its last name lies in, held, so that every
+// Where a path leads: the folder its last name lies in, open, so that every
 // later call acts on that folder whatever is renamed meanwhile, and that
 // name, which is no link.
 struct Place {
@@ -128,16 +128,16 @@ std::optional<NextName> TakeNextName(std::string& rest) {
 }
 
 // Walks a path in the study one name at a time, as the kernel does, each
-// folder and link held to the trust above: a name is held once without being
-// followed, and judged by what is held (a link's owner and target, a
-// folder's owner), never by the name again. The program's folder is found
+// folder and link held to the trust above: a name is opened once as an entry,
+// without being followed, and judged by that entry (a link's owner and
+// target, a folder's owner), never by the name again. The program's folder is found
 // as the system finds it, as it found the program. Nothing, with errno, when
 // the path leads nowhere or through what may not lead a run on.
 std::optional<Place> Reach(const PathInStudy& path) {
   const std::string start = path.programFolder.empty() ? "." : path.programFolder;
   Descriptor at(open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   struct stat folder {};
-  if (!at.Valid() || !StatusOfHeld(at.Get(), folder)) return std::nullopt;
+  if (!at.Valid() || !StatusOfEntry(at.Get(), folder)) return std::nullopt;
   const Trust trust(folder.st_uid);
   std::string rest = path.inside;
   for (int links = 0;;) {
@@ -148,15 +148,15 @@ std::optional<Place> Reach(const PathInStudy& path) {
     }
     if (next->name == ".") continue;
 
-    Descriptor held(HoldUnfollowed(at.Get(), next->name.c_str()));
+    Descriptor entry(OpenEntry(at.Get(), next->name.c_str()));
     struct stat status {};
-    if (!held.Valid()) {
+    if (!entry.Valid()) {
       if (!next->last || errno != ENOENT) return std::nullopt;
       if (!next->asFolder) return Place{std::move(at), next->name};  // a file yet to be made
       errno = EISDIR;
       return std::nullopt;
     }
-    if (!StatusOfHeld(held.Get(), status)) return std::nullopt;
+    if (!StatusOfEntry(entry.Get(), status)) return std::nullopt;
     const bool leadsOn = S_ISLNK(status.st_mode) || (S_ISDIR(status.st_mode) && !next->last);
     // ".." leads back to the folder that holds this one, which no account plants.
     if (leadsOn && next->name != ".." && !trust.MayLeadOn(folder, status)) {
@@ -168,19 +168,19 @@ std::optional<Place> Reach(const PathInStudy& path) {
         errno = ELOOP;
         return std::nullopt;
       }
-      const std::optional<std::string> target = TargetOfHeldLink(held.Get());
+      const std::optional<std::string> target = TargetOfLink(entry.Get());
       if (!target) return std::nullopt;
       rest = *target + rest;  // what is left after the link, from its "/" on
       if (target->front() == '/') {
-        at.Reset(HoldUnfollowed(AT_FDCWD, "/"));
-        if (!at.Valid() || !StatusOfHeld(at.Get(), folder)) return std::nullopt;
+        at.Reset(OpenEntry(AT_FDCWD, "/"));
+        if (!at.Valid() || !StatusOfEntry(at.Get(), folder)) return std::nullopt;
       }
     } else if (next->last) {
       if (!next->asFolder) return Place{std::move(at), next->name};
       errno = S_ISDIR(status.st_mode) ? EISDIR : ENOTDIR;
       return std::nullopt;
     } else if (S_ISDIR(status.st_mode)) {
-      at = std::move(held);
+      at = std::move(entry);
       folder = status;
     } else {
       errno = ENOTDIR;
@@ -304,7 +304,7 @@ class FileBeside {
 // A folder that takes no new file: a lab locked it, leaving its files writable.
 bool IsRefusedByTheFolder(int error) { return error == EACCES || error == EPERM; }
 
-enum class Whole { Replaced, Failed, NotPossible };
+enum class Replacement { Done, Failed, NotPossible };
 
 // The file as it is, opened to be written.
 struct OldFile {
@@ -317,17 +317,17 @@ struct OldFile {
 // for a file with other names, which would keep the old bytes, nor where the
 // folder takes no new file or the new one cannot have all the old one has.
 // The new file is this account's alone until it takes the old one's mode.
-Whole ReplaceWhole(const Place& place, const std::string& bytes, const OldFile* old) {
-  if (old && old->status.st_nlink > 1) return Whole::NotPossible;
+Replacement ReplaceWhole(const Place& place, const std::string& bytes, const OldFile* old) {
+  if (old && old->status.st_nlink > 1) return Replacement::NotPossible;
   // A file made where there was none gets the mode a plain create gives it.
   FileBeside replacement(place, old ? 0600 : 0666);
   if (!replacement.File().Valid())
-    return IsRefusedByTheFolder(replacement.Error()) ? Whole::NotPossible : Whole::Failed;
+    return IsRefusedByTheFolder(replacement.Error()) ? Replacement::NotPossible : Replacement::Failed;
   const int file = replacement.File().Get();
-  if (!WriteAll(file, bytes)) return Whole::Failed;
-  if (old && !replacement.TakeWhatTheOldFileHas(old->file.Get(), old->status)) return Whole::NotPossible;
+  if (!WriteAll(file, bytes)) return Replacement::Failed;
+  if (old && !replacement.TakeWhatTheOldFileHas(old->file.Get(), old->status)) return Replacement::NotPossible;
   // The bytes reach the disk before the new file takes the old one's place.
-  return (!old || fsync(file) == 0) && replacement.MoveOver(place) ? Whole::Replaced : Whole::Failed;
+  return (!old || fsync(file) == 0) && replacement.MoveOver(place) ? Replacement::Done : Replacement::Failed;
 }
 
 bool WriteAt(int file, const std::string& bytes) {
@@ -348,7 +348,7 @@ std::optional<std::string> ReadAll(int file, off_t size) {
   return bytes;
 }
 
-bool Holds(int file, const std::string& bytes) {
+bool ContentIs(int file, const std::string& bytes) {
   struct stat status {};
   return fstat(file, &status) == 0 && ReadAll(file, status.st_size) == bytes;
 }
@@ -390,7 +390,7 @@ bool WriteInPlace(OldFile& old, const std::string& bytes) {
   bool written = WriteAt(file, bytes);
   // The old bytes fit where they were; whatever failed may pass a second time.
   for (int attempt = 0; !written && attempt < 2; ++attempt)
-    if (WriteAt(file, *kept) && Holds(file, *kept)) break;
+    if (WriteAt(file, *kept) && ContentIs(file, *kept)) break;
   struct stat now {};
   // Only the owner may give the bits back; another account's write loses them.
   if (fstat(file, &now) == 0 && now.st_mode != status.st_mode && fchmod(file, status.st_mode & 07777) != 0 &&
@@ -433,11 +433,11 @@ bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes) {
   const Found found = OpenOldFile(*place, old);
   if (found == Found::Refused) return false;
   switch (ReplaceWhole(*place, bytes, found == Found::File ? &old : nullptr)) {
-    case Whole::Replaced:
+    case Replacement::Done:
       return true;
-    case Whole::Failed:
+    case Replacement::Failed:
       return false;
-    case Whole::NotPossible:
+    case Replacement::NotPossible:
       break;
   }
   return found == Found::File && WriteInPlace(old, bytes);

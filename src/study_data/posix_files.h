@@ -19,15 +19,15 @@ bool ReserveRoom(int file, off_t size);
 // included, and no others; false unless each one took.
 bool CopyExtendedAttributes(int from, int to);
 
-// What a name in a folder stands for, held without following it: a link is
-// held itself, so that its owner and its target are those of one link
-// whatever is renamed meanwhile. A held folder serves as the folder of the
-// *at calls. -1, with errno, when there is nothing to hold.
-int HoldUnfollowed(int folder, const char* name);
-// The status of what is held: a link's own for a link.
-bool StatusOfHeld(int held, struct stat& status);
-// Where a held link points; nothing when that cannot be read.
-std::optional<std::string> TargetOfHeldLink(int link);
+// What a name in a folder stands for, opened as an entry without following
+// it: a link is opened itself, so that its owner and its target are those of
+// one link whatever is renamed meanwhile. A folder's entry serves as the
+// folder of the *at calls. -1, with errno, when there is nothing there.
+int OpenEntry(int folder, const char* name);
+// The status of an entry: a link's own for a link.
+bool StatusOfEntry(int entry, struct stat& status);
+// Where a link's entry points; nothing when that cannot be read.
+std::optional<std::string> TargetOfLink(int link);
 
 enum class Lock { Taken, HeldElsewhere, Unavailable };
 

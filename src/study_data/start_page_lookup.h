@@ -10,10 +10,9 @@ namespace study_data {
 inline constexpr const char* kStartPageKey = "start page";
 
 struct StartPageLookup {
-  // What the lookup learned of the file: apart from the framework's
-  // fw::Outcome, which says how an operation of the platform ended.
+  // What the lookup learned of the file.
   enum Finding { NotOpened, NoKey, Found };
-  Finding outcome;
+  Finding finding;
   std::string value;  // meaningful only when Found; may be empty
 };
 

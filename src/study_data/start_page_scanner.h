@@ -24,7 +24,7 @@ class StartPageScanner {
   // the piece.
   bool Feed(std::string& piece);
 
-  // The outcome for the text fed so far, taken as the whole text: NoKey or Found.
+  // What the lookup finds in the text fed so far, taken as the whole text: NoKey or Found.
   StartPageLookup Finish() const;
 
  private:

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (scanner.Feed(piece)) break;
     }
     const StartPageLookup found = scanner.Finish();
-    if (found.outcome != expected.outcome || found.value != expected.value) std::abort();
+    if (found.finding != expected.finding || found.value != expected.value) std::abort();
   }
   return 0;
 }

@@ -284,7 +284,7 @@ TEST(HandOffFileOnPosix, ReadsNeitherPipesNorDevices) {
     c.make(folder.Path() / c.name);
     const std::optional<bool> refused = WithinSeconds([&] {
       if (std::string(c.name) == "f.txt")
-        return FindStartPage((folder.Path() / c.name).string()).outcome == StartPageLookup::NotOpened;
+        return FindStartPage((folder.Path() / c.name).string()).finding == StartPageLookup::NotOpened;
       return !WriteStudyRunScript(InStudy(folder.Path().string() + "/"), "demo.txt", std::nullopt);
     });
     ASSERT_TRUE(refused.has_value()) << c.why << ": still reading after seconds";

@@ -73,7 +73,7 @@ TEST(LookupBounds, RefusesAPipeRatherThanWaitOnIt) {
   const bool returned = lookup.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   EXPECT_TRUE(returned) << "the lookup waited on the pipe";
   pipe.End();  // even a lookup that waited returns now
-  EXPECT_EQ(lookup.get().outcome, StartPageLookup::NotOpened);
+  EXPECT_EQ(lookup.get().finding, StartPageLookup::NotOpened);
 }
 
 }  // namespace

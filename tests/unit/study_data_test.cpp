@@ -426,7 +426,7 @@ TEST(StudyRunScript, PassesASubjectFileOnUpToItsBound) {
 struct LookupCase {
   const char* name;
   std::string content;
-  StartPageLookup::Finding outcome;
+  StartPageLookup::Finding finding;
   std::string value;
 };
 
@@ -468,7 +468,7 @@ void ExpectLookupsInFiles(const Cases& cases) {
     const auto path = folder.Path() / "settings.txt";
     WriteFile(path, c.content);
     const StartPageLookup found = FindStartPage(path.string());
-    EXPECT_EQ(found.outcome, c.outcome) << c.name;
+    EXPECT_EQ(found.finding, c.finding) << c.name;
     EXPECT_EQ(found.value, c.value) << c.name;
   }
 }
@@ -498,7 +498,7 @@ TEST(FindStartPage, GivesTheSameResultWhateverThePieceSize) {
         if (scanner.Feed(piece)) break;
       }
       const StartPageLookup found = scanner.Finish();
-      EXPECT_EQ(found.outcome, c.outcome) << c.name << ", pieces of " << size;
+      EXPECT_EQ(found.finding, c.finding) << c.name << ", pieces of " << size;
       EXPECT_EQ(found.value, c.value) << c.name << ", pieces of " << size;
     }
   }
@@ -513,7 +513,7 @@ TEST(FindStartPage, FindsAKeyFarIntoALargeFile) {
   WriteFile(path, content);
 
   const StartPageLookup found = FindStartPage(path.string());
-  EXPECT_EQ(found.outcome, StartPageLookup::Found);
+  EXPECT_EQ(found.finding, StartPageLookup::Found);
   EXPECT_EQ(found.value, "late/intro.htm");
 }
 
@@ -526,7 +526,7 @@ TEST(FindStartPage, FindsAKeyAcrossPiecesAfterAByteOrderMark) {
     for (std::size_t at = (1 << 19) - 16; at <= (1 << 19) + 2; ++at) {
       WriteFile(path, mark + std::string(at - mark.size(), 'x') + "\nstart page,late/intro.htm\n");
       const StartPageLookup found = FindStartPage(path.string());
-      EXPECT_EQ(found.outcome, StartPageLookup::Found) << mark.size() << " bytes of mark, key at " << at;
+      EXPECT_EQ(found.finding, StartPageLookup::Found) << mark.size() << " bytes of mark, key at " << at;
       EXPECT_EQ(found.value, "late/intro.htm") << mark.size() << " bytes of mark, key at " << at;
     }
   }
@@ -534,6 +534,6 @@ TEST(FindStartPage, FindsAKeyAcrossPiecesAfterAByteOrderMark) {
 
 TEST(FindStartPage, CannotReadMissingFilesOrFolders) {
   TempFolder folder;
-  EXPECT_EQ(FindStartPage((folder.Path() / "missing.txt").string()).outcome, StartPageLookup::NotOpened);
-  EXPECT_EQ(FindStartPage(folder.Slashed()).outcome, StartPageLookup::NotOpened);
+  EXPECT_EQ(FindStartPage((folder.Path() / "missing.txt").string()).finding, StartPageLookup::NotOpened);
+  EXPECT_EQ(FindStartPage(folder.Slashed()).finding, StartPageLookup::NotOpened);
 }

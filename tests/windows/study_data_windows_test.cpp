@@ -191,7 +191,7 @@ TEST(WindowsFiles, NamesOutsideTheCodePageOpen) {
 TEST(WindowsFiles, ADevicesNameIsNoSettingsFile) {
   TempFolder folder;
   for (const char* device : {"NUL", "nul.txt", "CON"})
-    EXPECT_EQ(FindStartPage(folder.Slashed() + device).outcome, StartPageLookup::NotOpened) << device;
+    EXPECT_EQ(FindStartPage(folder.Slashed() + device).finding, StartPageLookup::NotOpened) << device;
 }
 
 // A hand-off file someone made read-only cannot be replaced: that is said at
