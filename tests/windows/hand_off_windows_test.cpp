@@ -111,6 +111,7 @@ void Count(const char* name, Result failed, Fails how = Fails::DoingNothing) {
 void CountEveryCall() {
   injection.below = windowsCalls;
   injection.made = 0;
+  injection.failing = 0;
   injection.calls.clear();
   injection.atEachCall = nullptr;
 #define COUNT(call, ...) Count<&WindowsCalls::call>(#call, __VA_ARGS__)
