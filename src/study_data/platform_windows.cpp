@@ -442,8 +442,8 @@ std::pair<unsigned long, unsigned long> ProcessAndCount(const std::wstring& name
 // between its two renames: a run killed in that instant, or one at it right
 // now. The old file lies under its backup name, which the run took after
 // making its file beside: of the two files beside a process left, the later.
-// A file beside alone is a run's new text, and none is a plain file's.
-DWORD AttributesLeftUnderABackupName(const std::wstring& path) {
+// A file beside alone is a run's new text, and says nothing.
+std::optional<DWORD> AttributesLeftUnderABackupName(const std::wstring& path) {
   const std::size_t cut = path.find_last_of(L"\\/");
   const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
   const std::string stem = unicode::Utf8(name) + ".";
@@ -455,7 +455,7 @@ DWORD AttributesLeftUnderABackupName(const std::wstring& path) {
   std::map<unsigned long, Left> byProcess;
   WIN32_FIND_DATAW found{};
   const HANDLE search = windowsCalls.FindFirstFileW((path + L".*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsNameBeside(unicode::Utf8(found.cFileName), stem))
       continue;
@@ -469,7 +469,7 @@ DWORD AttributesLeftUnderABackupName(const std::wstring& path) {
   windowsCalls.FindClose(search);
   for (const auto& [process, left] : byProcess)
     if (left.files >= 2) return left.attributes;
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -477,11 +477,19 @@ DWORD AttributesLeftUnderABackupName(const std::wstring& path) {
 bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
   const std::wstring target = unicode::Utf16(path);
   DWORD attributes = windowsCalls.GetFileAttributesW(target.c_str());
-  const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+  DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+  // A missing file's attributes are looked for before the leftovers go, which
+  // an aged one would be. With none beside, another run's replacement may have
+  // put the file back in the meantime: looked at again.
+  const std::optional<DWORD> leftUnderABackupName =
+      missing == ERROR_FILE_NOT_FOUND ? AttributesLeftUnderABackupName(target) : std::nullopt;
+  if (missing == ERROR_FILE_NOT_FOUND && !leftUnderABackupName) {
+    attributes = windowsCalls.GetFileAttributesW(target.c_str());
+    missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+  }
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && missing != ERROR_FILE_NOT_FOUND) return false;
-  // Looked for before the leftovers go, which an aged one would be.
-  if (!exists) attributes = AttributesLeftUnderABackupName(target);
+  if (!exists) attributes = leftUnderABackupName.value_or(0);
   RemoveAbandonedFilesBeside(target);
   // Refused, as an open for writing refuses them, at once: a folder, or a
   // file someone made read-only.
