@@ -178,25 +178,22 @@ void RemoveBeside(const std::wstring& path) {
   windowsCalls.SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
-// The archive attribute is the system's to set whenever a file changes.
-bool HasAttributes(const std::wstring& path, DWORD attributes) {
-  constexpr DWORD kCompared = kSettableAttributes & ~FILE_ATTRIBUTE_ARCHIVE;
-  const DWORD now = windowsCalls.GetFileAttributesW(path.c_str());
-  return now != INVALID_FILE_ATTRIBUTES && (now & kCompared) == (attributes & kCompared);
-}
-
-// Checked after: a file system may take the call and keep the attributes it had.
-bool GiveAttributes(const std::wstring& path, DWORD attributes) {
-  return windowsCalls.SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) &&
-         HasAttributes(path, attributes);
-}
-
-// A file just put in place ends with the attributes, given a second time
-// where the first fails: the new text is in place already, and another run's
-// replacement may have taken the file away in between, its own file coming
-// with the attributes.
+// A file just put in place ends with the attributes, checked after each
+// give, as a file system may take the call and keep the attributes it had.
+// The archive attribute is the system's to set whenever a file changes. A
+// give that fails is tried once more, the new text being in place already.
+// Where the file is missing, another run's replacement has it aside, and the
+// file that run puts in its place is that run's to give them.
 bool EndsWithAttributes(const std::wstring& path, DWORD attributes) {
-  return HasAttributes(path, attributes) || GiveAttributes(path, attributes) || GiveAttributes(path, attributes);
+  constexpr DWORD kCompared = kSettableAttributes & ~FILE_ATTRIBUTE_ARCHIVE;
+  constexpr int kGives = 2;
+  for (int give = 0;; ++give) {
+    const DWORD now = windowsCalls.GetFileAttributesW(path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kCompared) == (attributes & kCompared)) return true;
+    if (give == kGives) return false;
+    windowsCalls.SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 // A new, hidden file beside another, as a dot name hides it elsewhere: a run

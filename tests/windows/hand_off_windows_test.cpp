@@ -344,12 +344,13 @@ TEST(WindowsHandOffCalls, ARunKilledAtAnyCallLeavesNoNewFileThatShows) {
 
 // Another run at once, whose replacement comes around each call of this
 // run's write in turn: before the call it moves the file to its backup name,
-// after it its own file takes the name, with the lab's attributes, and its
-// backup goes. Neither fails the other: this run's write works, the file
+// after it, or after the next, its own file takes the name, with the lab's
+// attributes, and its backup goes. Neither fails the other: this run's write works, the file
 // holds one run's whole text with the lab's attributes, and nothing is left
 // beside it.
 TEST(WindowsHandOffCalls, AnotherRunsReplacementAroundEachCallFailsNothing) {
   const CallsReplaced restored;
+  for (const int callsAside : {1, 2})
   for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
     TempFolder folder;
     const fs::path path = folder.Path() / "Settings.zv3";
@@ -369,8 +370,9 @@ TEST(WindowsHandOffCalls, AnotherRunsReplacementAroundEachCallFailsNothing) {
     CountEveryCall();
     const std::vector<const char*> calls = CallsOf(write);
     for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
-      const std::string what = "attributes " + std::to_string(attributes) + ", around " + calls[number - 1] +
-                               " (call " + std::to_string(number) + " of " + std::to_string(calls.size()) + ")";
+      const std::string what = "attributes " + std::to_string(attributes) + ", the file aside " +
+                               std::to_string(callsAside) + " call(s) from " + calls[number - 1] + " (call " +
+                               std::to_string(number) + " of " + std::to_string(calls.size()) + ")";
       layOut();
       CountEveryCall();
       bool moved = false, done = false;
@@ -383,7 +385,7 @@ TEST(WindowsHandOffCalls, AnotherRunsReplacementAroundEachCallFailsNothing) {
       };
       injection.atEachCall = [&] {
         if (injection.made + 1 == number) moved = MoveFileExW(path.c_str(), itsBackup.c_str(), 0);
-        if (injection.made == number) comesIn();
+        if (injection.made == number + callsAside - 1) comesIn();
       };
       const bool written = write();
       injection.atEachCall = nullptr;
