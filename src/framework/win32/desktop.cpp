@@ -1,5 +1,6 @@
 #include "framework/backend.h"
 #include "open_command.h"
+#include "shell_names.h"
 #include "text/unicode.h"
 #include "win32_handles.h"
 #include "windows_api.h"
@@ -46,34 +47,6 @@ std::wstring OpenCommand(const std::wstring& verb, const std::wstring& type) {
   return Expanded(command);
 }
 
-// The page's file as Windows names it: "\\server\share\..." for a share,
-// else the drive's path.
-std::wstring PageFile(const PageToOpen& page) {
-  constexpr std::size_t kHostAt = sizeof "file://" - 1;
-  const std::string host = page.url.substr(kHostAt, page.url.find('/', kHostAt) - kHostAt);
-  std::wstring file = unicode::Utf16(host.empty() ? page.localPath.substr(1) : "//" + host + page.localPath);
-  for (wchar_t& c : file)
-    if (c == L'/') c = L'\\';
-  return file;
-}
-
-// What the shell opens a plain page by. It takes a name of fewer than MAX_PATH
-// characters, a URL too: a longer URL goes as the file's own path, as
-// Explorer opens a file, which is shorter by the scheme and the escapes, and
-// a path of MAX_PATH or more by its short form, where the volume keeps one.
-std::wstring ShellName(const PageToOpen& page) {
-  std::wstring url = unicode::Utf16(page.iri);
-  if (url.size() < MAX_PATH) return url;
-  std::wstring file = PageFile(page);
-  if (file.size() < MAX_PATH) return file;
-  const DWORD size = GetShortPathNameW(file.c_str(), nullptr, 0);
-  std::wstring shortFile(size, L'\0');
-  const DWORD length = size == 0 ? 0 : GetShortPathNameW(file.c_str(), shortFile.data(), size);
-  if (length == 0 || length >= MAX_PATH) return file;
-  shortFile.resize(length);
-  return shortFile;
-}
-
 // Starts the command line as the shell would, splitting it as Windows does.
 Outcome StartCommandLine(std::wstring commandLine) {
   STARTUPINFOW startup{};
@@ -106,7 +79,6 @@ class Shell final : public Desktop {
   explicit Shell(const std::string& verb) : m_verb(unicode::Utf16(verb)) {}
 
   Outcome OpenPlain(const PageToOpen& page) override {
-    const std::wstring file = ShellName(page);
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
     // The shell shows no box of its own: the launcher reports a failure itself.
@@ -114,11 +86,14 @@ class Shell final : public Desktop {
     // right after; the opened program is not waited for.
     request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     request.lpVerb = m_verb.c_str();
-    request.lpFile = file.c_str();
     request.lpParameters = nullptr;
     request.lpDirectory = nullptr;
     request.nShow = SW_SHOWNORMAL;
-    return ShellExecuteExW(&request) ? Outcome::Okay : Outcome::Error;
+    for (const std::wstring& name : ShellNames(page)) {
+      request.lpFile = name.c_str();
+      if (ShellExecuteExW(&request)) return Outcome::Okay;
+    }
+    return Outcome::Error;
   }
 
   std::unique_ptr<DesktopProgram> ProgramForPage(const PageToOpen& page) override {
