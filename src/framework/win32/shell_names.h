@@ -1,7 +1,6 @@
 #pragma once
 
-// The names the Windows shell is handed a plain page by. The Windows backend
-// hands them over in turn.
+// What the Windows shell is handed a plain page by.
 
 #include <string>
 #include <vector>

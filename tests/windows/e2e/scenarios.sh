@@ -156,11 +156,13 @@ scenario_page_with_query_or_fragment_arrives_whole() {
   nothing_recorded
 }
 
-# A plain page is handed to the shell, which takes a name of fewer than 260
-# characters (MAX_PATH), a file URL too, as Windows's shell documents it;
-# Wine's fails past it as Windows's does. A longer URL goes as the file's
-# path, a path of 260 or more by its short form: the page opens at and past
-# each boundary, its blanks making the URL three times as long as the path.
+# A plain page is handed to the shell, which is not long-path aware:
+# Windows's refuses a file URL of 260 characters (MAX_PATH) or more, which
+# tests/windows/shell_names_test.cpp holds, as Wine's takes it; Wine's refuses
+# a file's path past 254 characters, a URL's too once it has made it a path.
+# The page opens on each side of each boundary, its blanks making the URL far
+# longer than the path: a URL of 259 or 260 characters, and a path of 259 or
+# 260, which goes by its short form.
 scenario_plain_page_whose_url_passes_max_path_opens() {
   make_study
   local base
@@ -189,7 +191,7 @@ print(link)
 PY
   }
   local which length page
-  for which in url:259 url:260 url:300 path:260; do
+  for which in url:259 url:260 path:259 path:260; do
     length=${which#*:}
     which=${which%:*}
     page=$(page_of_length "$which" "$length") || fail "no page whose $which is $length characters"
