@@ -71,7 +71,7 @@ struct Injection {
   int made = 0;
   int failing = 0;  // none when 0
   DWORD error = ERROR_SUCCESS;
-  std::vector<const char*> calls;  // their names, in order
+  std::vector<const char*> calls;    // their names, in order
   std::function<void()> atEachCall;  // looks at the files as a run killed there would leave them
 } injection;
 
@@ -345,60 +345,60 @@ TEST(WindowsHandOffCalls, ARunKilledAtAnyCallLeavesNoNewFileThatShows) {
 // Another run at once, whose replacement comes around each call of this
 // run's write in turn: before the call it moves the file to its backup name,
 // after it, or after the next, its own file takes the name, with the lab's
-// attributes, and its backup goes. Neither fails the other: this run's write works, the file
-// holds one run's whole text with the lab's attributes, and nothing is left
-// beside it.
+// attributes, and its backup goes. Neither fails the other: this run's write
+// works, the file holds one run's whole text with the lab's attributes, and
+// nothing is left beside it.
 TEST(WindowsHandOffCalls, AnotherRunsReplacementAroundEachCallFailsNothing) {
   const CallsReplaced restored;
   for (const int callsAside : {1, 2})
-  for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
-    TempFolder folder;
-    const fs::path path = folder.Path() / "Settings.zv3";
-    const fs::path itsNew = folder.Path() / "Settings.zv3.77-1.tmp";
-    const fs::path itsBackup = folder.Path() / "Settings.zv3.77-2.tmp";
-    const auto layOut = [&] {
-      windowsCalls = WindowsCalls{};
-      fs::remove_all(folder.Path());
-      fs::create_directories(folder.Path());
-      WriteFile(path, "earlier.txt");
-      ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
-      WriteFile(itsNew, "another run's.txt");
-      ASSERT_TRUE(SetFileAttributesW(itsNew.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    };
-    const auto write = [&] { return WriteHandOffFile(path.u8string(), "pilot.txt"); };
-    layOut();
-    CountEveryCall();
-    const std::vector<const char*> calls = CallsOf(write);
-    for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
-      const std::string what = "attributes " + std::to_string(attributes) + ", the file aside " +
-                               std::to_string(callsAside) + " call(s) from " + calls[number - 1] + " (call " +
-                               std::to_string(number) + " of " + std::to_string(calls.size()) + ")";
+    for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+      TempFolder folder;
+      const fs::path path = folder.Path() / "Settings.zv3";
+      const fs::path itsNew = folder.Path() / "Settings.zv3.77-1.tmp";
+      const fs::path itsBackup = folder.Path() / "Settings.zv3.77-2.tmp";
+      const auto layOut = [&] {
+        windowsCalls = WindowsCalls{};
+        fs::remove_all(folder.Path());
+        fs::create_directories(folder.Path());
+        WriteFile(path, "earlier.txt");
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+        WriteFile(itsNew, "another run's.txt");
+        ASSERT_TRUE(SetFileAttributesW(itsNew.c_str(), FILE_ATTRIBUTE_HIDDEN));
+      };
+      const auto write = [&] { return WriteHandOffFile(path.u8string(), "pilot.txt"); };
       layOut();
       CountEveryCall();
-      bool moved = false, done = false;
-      const auto comesIn = [&] {
-        if (done) return;
-        done = true;
-        MoveFileExW(itsNew.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
-        SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(itsBackup.c_str());
-      };
-      injection.atEachCall = [&] {
-        if (injection.made + 1 == number) moved = MoveFileExW(path.c_str(), itsBackup.c_str(), 0);
-        if (injection.made == number + callsAside - 1) comesIn();
-      };
-      const bool written = write();
-      injection.atEachCall = nullptr;
-      comesIn();
-      EXPECT_TRUE(moved) << what << ": the other run found no file to replace";
-      EXPECT_TRUE(written) << what;
-      ASSERT_TRUE(fs::exists(path)) << what;
-      const std::string now = ReadFile(path);
-      EXPECT_TRUE(now == "pilot.txt" || now == "another run's.txt") << what << ": the file holds [" << now << "]";
-      EXPECT_EQ(LabAttributes(path), attributes) << what;
-      EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+      const std::vector<const char*> calls = CallsOf(write);
+      for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
+        const std::string what = "attributes " + std::to_string(attributes) + ", the file aside " +
+                                 std::to_string(callsAside) + " call(s) from " + calls[number - 1] + " (call " +
+                                 std::to_string(number) + " of " + std::to_string(calls.size()) + ")";
+        layOut();
+        CountEveryCall();
+        bool moved = false, done = false;
+        const auto comesIn = [&] {
+          if (done) return;
+          done = true;
+          MoveFileExW(itsNew.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+          SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+          DeleteFileW(itsBackup.c_str());
+        };
+        injection.atEachCall = [&] {
+          if (injection.made + 1 == number) moved = MoveFileExW(path.c_str(), itsBackup.c_str(), 0);
+          if (injection.made == number + callsAside - 1) comesIn();
+        };
+        const bool written = write();
+        injection.atEachCall = nullptr;
+        comesIn();
+        EXPECT_TRUE(moved) << what << ": the other run found no file to replace";
+        EXPECT_TRUE(written) << what;
+        ASSERT_TRUE(fs::exists(path)) << what;
+        const std::string now = ReadFile(path);
+        EXPECT_TRUE(now == "pilot.txt" || now == "another run's.txt") << what << ": the file holds [" << now << "]";
+        EXPECT_EQ(LabAttributes(path), attributes) << what;
+        EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+      }
     }
-  }
 }
 
 // A study on a lab machine with an earlier run's three hand-off files, run
@@ -986,8 +986,8 @@ TEST(WindowsHandOffFiles, ARunKilledWhileItWritesLeavesAFileTheNextWriteRemoves)
 // removes both. A file beside alone is a run killed while it wrote, the
 // lab's file since removed: that one says nothing of the file's attributes.
 TEST(WindowsHandOffFiles, ARunKilledInTheInstantOfItsReplacementLeavesTheNextRunTheLabsAttributes) {
-  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
-                                 DWORD{0}}) {
+  for (const DWORD attributes :
+       {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}, DWORD{0}}) {
     const std::string what = "attributes " + std::to_string(attributes);
     TempFolder folder;
     const fs::path path = folder.Path() / "Settings.zv3";

@@ -50,8 +50,8 @@ TEST(ShellNames, AUrlOfMaxPathCharactersOrMoreGoesAsTheFilesPath) {
       {"one longer, on a share", "labserver", "studies/", MAX_PATH, L"\\\\labserver\\studies\\*"},
   };
   for (const Case& c : cases) {
-    const std::size_t before = std::string("file://").size() + std::string(c.server).size() + 1 +
-                               std::string(c.folder).size();
+    const std::size_t before =
+        std::string("file://").size() + std::string(c.server).size() + 1 + std::string(c.folder).size();
     const std::string name = NameOfUnits(c.urlUnits - before);
     const PageToOpen page = Page(c.server, c.folder + name);
     ASSERT_EQ(unicode::Utf16(page.iri).size(), c.urlUnits) << c.what;
