@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -139,9 +141,13 @@ bool Overwrite(HANDLE file, const std::string& bytes) {
 
 // Someone who holds the file open, or a delete of it still pending, keeps it
 // in place for a moment; so do the failures ReplaceFileW documents part way.
+// Another run's replacement has the file under its backup name for a moment:
+// a call that finds it missing then, with the file there again after, is
+// tried again too.
 bool IsBusy(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+         error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 ||
+         error == ERROR_FILE_NOT_FOUND;
 }
 
 enum class Name { There, Gone, Unknown };
@@ -179,17 +185,22 @@ void RemoveBeside(const std::wstring& path) {
   windowsCalls.SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
 
-// The archive attribute is the system's to set whenever a file changes.
-bool HasAttributes(const std::wstring& path, DWORD attributes) {
+// A file just put in place ends with the attributes, checked after each
+// give, as a file system may take the call and keep the attributes it had.
+// The archive attribute is the system's to set whenever a file changes. A
+// give that fails is tried once more, the new text being in place already.
+// Where the file is missing, another run's replacement has it aside, and the
+// file that run puts in its place is that run's to give them.
+bool EndsWithAttributes(const std::wstring& path, DWORD attributes) {
   constexpr DWORD kCompared = kSettableAttributes & ~FILE_ATTRIBUTE_ARCHIVE;
-  const DWORD now = windowsCalls.GetFileAttributesW(path.c_str());
-  return now != INVALID_FILE_ATTRIBUTES && (now & kCompared) == (attributes & kCompared);
-}
-
-// Checked after: a file system may take the call and keep the attributes it had.
-bool GiveAttributes(const std::wstring& path, DWORD attributes) {
-  return windowsCalls.SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL) &&
-         HasAttributes(path, attributes);
+  constexpr int kGives = 2;
+  for (int give = 0;; ++give) {
+    const DWORD now = windowsCalls.GetFileAttributesW(path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    if (now != INVALID_FILE_ATTRIBUTES && (now & kCompared) == (attributes & kCompared)) return true;
+    if (give == kGives) return false;
+    windowsCalls.SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 // A new, hidden file beside another, as a dot name hides it elsewhere: a run
@@ -223,18 +234,17 @@ class FileBeside {
   }
 
   // The replaced file's attributes and security stay, and so does its
-  // identity for whoever tracks it. The new file is given the attributes
-  // first: Windows's call keeps the replaced file's, Wine's the new one's, so
-  // the file that takes the name has them either way, and never shows the
-  // hidden attribute of the file beside. The old file goes to a backup name
-  // beside, so that wherever the call stops, each file lies under a name
-  // known here.
+  // identity for whoever tracks it. The new file stays hidden until it has
+  // the name, so that a run killed before leaves no file that shows; then it
+  // is given the attributes, which Windows's call has already moved over and
+  // Wine's has not. The old file goes to a backup name beside, so that
+  // wherever the call stops, each file lies under a name known here.
   bool Replace(const std::wstring& path, DWORD attributes) {
     attributes &= kSettableAttributes;
+    std::wstring backup;
     for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
       if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
-      if (!GiveAttributes(m_path, attributes)) return false;
-      const std::wstring backup = FreeNameBeside(path);
+      if (backup.empty() || Look(backup) != Name::Gone) backup = FreeNameBeside(path);
       m_moved = windowsCalls.ReplaceFileW(path.c_str(), m_path.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
                                           nullptr, nullptr);
       if (m_moved) {
@@ -243,7 +253,11 @@ class FileBeside {
       }
       const DWORD error = GetLastError();
       switch (Look(path)) {
-        case Name::There:  // as it was
+        case Name::There:
+          // Where the call moved the old file to the backup name and another
+          // run's file took the name before the new one could, the old text
+          // is no one's: the next attempt replaces that run's file.
+          if (Look(backup) == Name::There) RemoveBeside(backup);
           break;
         case Name::Gone:
           // The old file goes back, from the backup name where it lies there,
@@ -258,17 +272,19 @@ class FileBeside {
           return false;
       }
       if (!IsBusy(error)) return false;
-      // Hidden again while it waits.
+      // Windows's call gives it the old file's attributes where it fails
+      // part way: hidden again while it waits.
       windowsCalls.SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
     }
-    return m_moved && (HasAttributes(path, attributes) || GiveAttributes(path, attributes));
+    return m_moved && EndsWithAttributes(path, attributes);
   }
 
-  // A file that takes the place of none is a plain file, like one a plain
-  // create makes.
-  bool MoveTo(const std::wstring& path) {
-    m_moved = GiveAttributes(m_path, 0) && Move(m_path, path, MOVEFILE_REPLACE_EXISTING);
-    return m_moved;
+  // A file that takes the place of none has the attributes given once it has
+  // the name: those of a plain create, or of the file a replacement left
+  // under its backup name.
+  bool MoveTo(const std::wstring& path, DWORD attributes) {
+    m_moved = Move(m_path, path, MOVEFILE_REPLACE_EXISTING);
+    return m_moved && EndsWithAttributes(path, attributes & kSettableAttributes);
   }
 
  private:
@@ -306,9 +322,11 @@ bool MayHaveOtherNames(const std::wstring& path, DWORD attributes) {
   const OwnedHandle file(windowsCalls.CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  // Missing now, it is another run's to put back in place, and has no names
+  // to lose.
+  if (!file.Valid()) return GetLastError() != ERROR_FILE_NOT_FOUND;
   BY_HANDLE_FILE_INFORMATION information{};
-  return !file.Valid() || !windowsCalls.GetFileInformationByHandle(file.Get(), &information) ||
-         information.nNumberOfLinks > 1;
+  return !windowsCalls.GetFileInformationByHandle(file.Get(), &information) || information.nNumberOfLinks > 1;
 }
 
 // The account's own SIDs: the user, and the owner the system gives the
@@ -416,15 +434,67 @@ void RemoveAbandonedFilesBeside(const std::wstring& path) {
   windowsCalls.FindClose(search);
 }
 
+// A file beside's process id and count, as IsNameBeside reads its name.
+std::pair<unsigned long, unsigned long> ProcessAndCount(const std::wstring& name, std::size_t stemLength) {
+  const wchar_t* at = name.c_str() + stemLength;
+  wchar_t* dash = nullptr;
+  const unsigned long process = std::wcstoul(at, &dash, 10);
+  return {process, std::wcstoul(dash + 1, nullptr, 10)};
+}
+
+// The attributes of a file missing from its place whose replacement stopped
+// between its two renames: a run killed in that instant, or one at it right
+// now. The old file lies under its backup name, which the run took after
+// making its file beside: of the two files beside a process left, the later.
+// A file beside alone is a run's new text, and says nothing.
+std::optional<DWORD> AttributesLeftUnderABackupName(const std::wstring& path) {
+  const std::size_t cut = path.find_last_of(L"\\/");
+  const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
+  const std::string stem = unicode::Utf8(name) + ".";
+  struct Left {
+    unsigned long count = 0;
+    DWORD attributes = 0;
+    int files = 0;
+  };
+  std::map<unsigned long, Left> byProcess;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = windowsCalls.FindFirstFileW((path + L".*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsNameBeside(unicode::Utf8(found.cFileName), stem))
+      continue;
+    const auto [process, count] = ProcessAndCount(found.cFileName, name.size() + 1);
+    Left& left = byProcess[process];
+    ++left.files;
+    if (count < left.count) continue;
+    left.count = count;
+    left.attributes = found.dwFileAttributes;
+  } while (windowsCalls.FindNextFileW(search, &found));
+  windowsCalls.FindClose(search);
+  for (const auto& [process, left] : byProcess)
+    if (left.files >= 2) return left.attributes;
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes) {
   const std::wstring target = unicode::Utf16(path.Whole());
-  RemoveAbandonedFilesBeside(target);
-  const DWORD attributes = windowsCalls.GetFileAttributesW(target.c_str());
-  const DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+  DWORD attributes = windowsCalls.GetFileAttributesW(target.c_str());
+  DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+  // A missing file's attributes are looked for before the leftovers go, which
+  // an aged one would be. With none beside, another run's replacement may have
+  // put the file back in the meantime: looked at again.
+  const std::optional<DWORD> leftUnderABackupName =
+      missing == ERROR_FILE_NOT_FOUND ? AttributesLeftUnderABackupName(target) : std::nullopt;
+  if (missing == ERROR_FILE_NOT_FOUND && !leftUnderABackupName) {
+    attributes = windowsCalls.GetFileAttributesW(target.c_str());
+    missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+  }
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists && missing != ERROR_FILE_NOT_FOUND) return false;
+  if (!exists) attributes = leftUnderABackupName.value_or(0);
+  RemoveAbandonedFilesBeside(target);
   // Refused, as an open for writing refuses them, at once: a folder, or a
   // file someone made read-only.
   if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
@@ -432,7 +502,7 @@ bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes) {
   FileBeside replacement(target);
   if (!replacement.Valid()) return exists && replacement.RefusedByTheFolder() && WriteInPlace(target, bytes);
   if (!replacement.Write(bytes)) return false;
-  return exists ? replacement.Replace(target, attributes) : replacement.MoveTo(target);
+  return exists ? replacement.Replace(target, attributes) : replacement.MoveTo(target, attributes);
 }
 
 // The system makes the folder absolute, as it does when it opens a path: a

@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/launcher_app.h"
@@ -70,7 +72,8 @@ struct Injection {
   int made = 0;
   int failing = 0;  // none when 0
   DWORD error = ERROR_SUCCESS;
-  std::vector<const char*> calls;  // their names, in order
+  std::vector<const char*> calls;    // their names, in order
+  std::function<void()> atEachCall;  // looks at the files as a run killed there would leave them
 } injection;
 
 template <auto kCall>
@@ -84,6 +87,7 @@ struct Counted<kCall> {
 
   static Result WINAPI Call(Arguments... arguments) {
     injection.calls.push_back(name);
+    if (injection.atEachCall) injection.atEachCall();
     if (++injection.made != injection.failing) return (injection.below.*kCall)(arguments...);
     if (doneAnyway) (injection.below.*kCall)(arguments...);
     SetLastError(injection.error);
@@ -108,7 +112,9 @@ void Count(const char* name, Result failed, Fails how = Fails::DoingNothing) {
 void CountEveryCall() {
   injection.below = windowsCalls;
   injection.made = 0;
+  injection.failing = 0;
   injection.calls.clear();
+  injection.atEachCall = nullptr;
 #define COUNT(call, ...) Count<&WindowsCalls::call>(#call, __VA_ARGS__)
   COUNT(CreateFileW, INVALID_HANDLE_VALUE);
   COUNT(CloseHandle, FALSE, Fails::DoingItAnyway);
@@ -296,6 +302,104 @@ TEST(WindowsHandOffCalls, EachFailingCallOfAWriteKeepsThePromises) {
       }
     }
   }
+}
+
+// A run killed at any call of a write leaves no file beside that shows,
+// whatever the lab's file is: its new file stays hidden until it has the
+// name. Only the old file lies under the backup name for a moment, as the lab
+// left it; it is told apart by its last write, long before the run.
+TEST(WindowsHandOffCalls, ARunKilledAtAnyCallLeavesNoNewFileThatShows) {
+  const CallsReplaced restored;
+  for (const Layout& layout : kLayouts) {
+    if (layout.secondName || layout.lockedFolder) continue;  // written in place, with no file beside
+    LaidOut study(layout);
+    study.LayOut();
+    WIN32_FILE_ATTRIBUTE_DATA old{};
+    if (layout.before) {
+      Written(study.File(), 180);
+      ASSERT_TRUE(GetFileAttributesExW(study.File().c_str(), GetFileExInfoStandard, &old));
+    }
+    CountEveryCall();
+    std::set<std::string> shown;
+    injection.atEachCall = [&] {
+      WIN32_FIND_DATAW found{};
+      const HANDLE search = FindFirstFileW((study.Folder() / "*").c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) return;
+      do {
+        const fs::path name = found.cFileName;
+        if (name == "." || name == ".." || name == "Settings.zv3") continue;
+        const bool theOldFile = layout.before && CompareFileTime(&found.ftLastWriteTime, &old.ftLastWriteTime) == 0;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && !theOldFile)
+          shown.insert(name.u8string() + " at " + injection.calls.back());
+      } while (FindNextFileW(search, &found));
+      FindClose(search);
+    };
+    EXPECT_TRUE(WriteHandOffFile(InStudy(study.File()), layout.after)) << layout.what;
+    injection.atEachCall = nullptr;
+    study.ExpectPromisesKept(true, layout.what);
+    std::string names;
+    for (const std::string& name : shown) names += " [" + name + "]";
+    EXPECT_TRUE(shown.empty()) << layout.what << ": shown beside the file:" << names;
+  }
+}
+
+// Another run at once, whose replacement comes around each call of this
+// run's write in turn: before the call it moves the file to its backup name,
+// after it, or after the next, its own file takes the name, with the lab's
+// attributes, and its backup goes. Neither fails the other: this run's write
+// works, the file holds one run's whole text with the lab's attributes, and
+// nothing is left beside it.
+TEST(WindowsHandOffCalls, AnotherRunsReplacementAroundEachCallFailsNothing) {
+  const CallsReplaced restored;
+  for (const int callsAside : {1, 2})
+    for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+      TempFolder folder;
+      const fs::path path = folder.Path() / "Settings.zv3";
+      const fs::path itsNew = folder.Path() / "Settings.zv3.77-1.tmp";
+      const fs::path itsBackup = folder.Path() / "Settings.zv3.77-2.tmp";
+      const auto layOut = [&] {
+        windowsCalls = WindowsCalls{};
+        fs::remove_all(folder.Path());
+        fs::create_directories(folder.Path());
+        WriteFile(path, "earlier.txt");
+        ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+        WriteFile(itsNew, "another run's.txt");
+        ASSERT_TRUE(SetFileAttributesW(itsNew.c_str(), FILE_ATTRIBUTE_HIDDEN));
+      };
+      const auto write = [&] { return WriteHandOffFile(InStudy(path), "pilot.txt"); };
+      layOut();
+      CountEveryCall();
+      const std::vector<const char*> calls = CallsOf(write);
+      for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
+        const std::string what = "attributes " + std::to_string(attributes) + ", the file aside " +
+                                 std::to_string(callsAside) + " call(s) from " + calls[number - 1] + " (call " +
+                                 std::to_string(number) + " of " + std::to_string(calls.size()) + ")";
+        layOut();
+        CountEveryCall();
+        bool moved = false, done = false;
+        const auto comesIn = [&] {
+          if (done) return;
+          done = true;
+          MoveFileExW(itsNew.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+          SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+          DeleteFileW(itsBackup.c_str());
+        };
+        injection.atEachCall = [&] {
+          if (injection.made + 1 == number) moved = MoveFileExW(path.c_str(), itsBackup.c_str(), 0);
+          if (injection.made == number + callsAside - 1) comesIn();
+        };
+        const bool written = write();
+        injection.atEachCall = nullptr;
+        comesIn();
+        EXPECT_TRUE(moved) << what << ": the other run found no file to replace";
+        EXPECT_TRUE(written) << what;
+        ASSERT_TRUE(fs::exists(path)) << what;
+        const std::string now = ReadFile(path);
+        EXPECT_TRUE(now == "pilot.txt" || now == "another run's.txt") << what << ": the file holds [" << now << "]";
+        EXPECT_EQ(LabAttributes(path), attributes) << what;
+        EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+      }
+    }
 }
 
 // A study on a lab machine with an earlier run's three hand-off files, run
@@ -570,6 +674,140 @@ TEST_P(WindowsReplaceFile, FailingPartWayKeepsThePromises) {
 INSTANTIATE_TEST_SUITE_P(Documented, WindowsReplaceFile, ::testing::ValuesIn(kPartWay),
                          [](const ::testing::TestParamInfo<PartWay>& state) { return std::string(state.param.name); });
 
+// Two runs at once, the other's replacement coming in the middle of this
+// one's: Wine's ReplaceFileW renames the old file to the backup name, then the
+// new file to the name, and another run can come in between; Windows
+// documents the end states it leaves (its ReplaceFile reference), and no file
+// system leaves them on demand, so a stand-in makes them. The other run's file
+// comes with the lab's attributes, as Windows's call moves them over. This
+// run tries again and ends with its own text in place, the lab's attributes,
+// and nothing beside.
+struct AnotherRun {
+  const char* name;  // the error, as the test is named
+  DWORD error;
+  enum Came {
+    // This call moved the old file to the backup name, then the other's file
+    // took the name before the new one could move in.
+    AfterTheOldFileWentToTheBackupName,
+    // The other run had the old file under its own backup name as this call
+    // came, and its new file in place before this run looked.
+    WhileItHadTheFileAside,
+  } came;
+};
+
+const AnotherRun kAnotherRun[] = {
+    {"ERROR_UNABLE_TO_MOVE_REPLACEMENT_2", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2,
+     AnotherRun::AfterTheOldFileWentToTheBackupName},
+    {"ERROR_FILE_NOT_FOUND", ERROR_FILE_NOT_FOUND, AnotherRun::WhileItHadTheFileAside},
+};
+
+struct InBetween {
+  const AnotherRun* run = nullptr;
+  int comings = 0;  // how many calls it comes into
+} inBetween;
+
+BOOL WINAPI AnotherRunInBetween(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                                LPVOID reserved) {
+  if (inBetween.comings == 0) return ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+  --inBetween.comings;
+  const DWORD attributes = GetFileAttributesW(replaced);
+  const fs::path itsNew = std::wstring(replaced) + L".77-1.tmp";
+  const fs::path itsBackup = std::wstring(replaced) + L".77-2.tmp";
+  WriteFile(itsNew, "another run's.txt");
+  SetFileAttributesW(itsNew.c_str(), attributes);
+  switch (inBetween.run->came) {
+    case AnotherRun::AfterTheOldFileWentToTheBackupName:
+      MoveFileExW(replaced, backup, 0);
+      MoveFileExW(itsNew.c_str(), replaced, 0);
+      // Windows's call gives the new file the old one's attributes first.
+      SetFileAttributesW(replacement, attributes);
+      break;
+    case AnotherRun::WhileItHadTheFileAside:
+      MoveFileExW(replaced, itsBackup.c_str(), 0);
+      MoveFileExW(itsNew.c_str(), replaced, 0);
+      DeleteFileW(itsBackup.c_str());
+      break;
+  }
+  SetLastError(inBetween.run->error);
+  return FALSE;
+}
+
+void PrintTo(const AnotherRun& run, std::ostream* out) { *out << run.name; }
+
+class WindowsReplaceFileWithAnotherRun : public ::testing::TestWithParam<AnotherRun> {};
+
+TEST_P(WindowsReplaceFileWithAnotherRun, InBetweenNeitherFailsTheRunNorLeavesTheOldText) {
+  const CallsReplaced restored;
+  for (const DWORD attributes : {DWORD{0}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+    const std::string what = "attributes " + std::to_string(attributes);
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+    inBetween = {&GetParam(), 1};
+    windowsCalls.ReplaceFileW = AnotherRunInBetween;
+    windowsCalls.Sleep = NoWait;
+
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << what;
+    EXPECT_EQ(inBetween.comings, 0) << what << ": the other run never came";
+    ASSERT_TRUE(fs::exists(path)) << what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << what;
+    EXPECT_EQ(LabAttributes(path), attributes) << what;
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documented, WindowsReplaceFileWithAnotherRun, ::testing::ValuesIn(kAnotherRun),
+                         [](const ::testing::TestParamInfo<AnotherRun>& run) { return std::string(run.param.name); });
+
+// A reader holds the file a moment, as a page or a scanner may, without
+// letting it be deleted: the replacement is refused meanwhile. The write
+// waits for it, then puts the new text in place with the lab's attributes.
+// The reader lets go only after a refusal, whatever the machine's load.
+struct Refusals {
+  HANDLE first = nullptr;  // set at the first
+  int count = 0;
+} refusals;
+
+BOOL WINAPI CountingRefusals(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                             LPVOID reserved) {
+  const BOOL done = ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+  const DWORD error = GetLastError();
+  if (!done && (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) && refusals.count++ == 0)
+    SetEvent(refusals.first);
+  SetLastError(error);
+  return done;
+}
+
+TEST(WindowsHandOffFiles, AWriteWaitsForAReaderThatHoldsTheFileAMoment) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const HANDLE reader =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  refusals = {CreateEventW(nullptr, TRUE, FALSE, nullptr), 0};
+  ASSERT_NE(refusals.first, nullptr);
+  windowsCalls.ReplaceFileW = CountingRefusals;
+  std::thread lettingGo([&] {
+    // Long before the write gives up (see kReplaceAttempts), however slow the machine.
+    WaitForSingleObject(refusals.first, 10000);
+    Sleep(200);
+    CloseHandle(reader);
+  });
+  const bool written = WriteHandOffFile(InStudy(path), "pilot.txt");
+  SetEvent(refusals.first);
+  lettingGo.join();
+  CloseHandle(refusals.first);
+  EXPECT_TRUE(written);
+  EXPECT_GT(refusals.count, 0) << "the reader held the file, and the replacement was never refused";
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  EXPECT_EQ(LabAttributes(path), DWORD{FILE_ATTRIBUTE_HIDDEN});
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left beside it";
+}
+
 // A run killed between making the file beside and putting it in place, or
 // between the replacement and removing the old file under the backup name,
 // leaves that file; the next write removes those its account left over an
@@ -670,6 +908,55 @@ TEST(WindowsHandOffFiles, AnotherAccountsLeftoverStaysWhereTheFileSystemKeepsOwn
   }
 }
 
+// A run of tests/windows/killed_writer.cpp, built beside this program,
+// stopped where it was told until killed; killed however the test ends. It
+// ends with this process too.
+class KilledWriter {
+ public:
+  KilledWriter(const fs::path& file, const std::wstring& where) {
+    static int made = 0;
+    const std::wstring eventName =
+        L"Local\\hand-off-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made);
+    m_stopped = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
+    if (!m_stopped) return;
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + (fs::path(self).parent_path() / "killed_writer.exe").wstring() + L"\" \"" +
+                           file.wstring() + L"\" " + eventName + L" " + std::to_wstring(GetCurrentProcessId()) + L" " +
+                           where;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_run))
+      m_run = {};
+  }
+  ~KilledWriter() {
+    Kill();
+    if (m_stopped) CloseHandle(m_stopped);
+  }
+  KilledWriter(const KilledWriter&) = delete;
+  KilledWriter& operator=(const KilledWriter&) = delete;
+
+  // Whether it stopped where told; ended, it would not have.
+  bool Stopped() const {
+    if (!m_run.hProcess) return false;
+    const HANDLE either[] = {m_stopped, m_run.hProcess};
+    return WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0;
+  }
+
+  void Kill() {
+    if (!m_run.hProcess) return;
+    TerminateProcess(m_run.hProcess, 1);
+    WaitForSingleObject(m_run.hProcess, INFINITE);
+    CloseHandle(m_run.hProcess);
+    CloseHandle(m_run.hThread);
+    m_run = {};
+  }
+
+ private:
+  HANDLE m_stopped = nullptr;
+  PROCESS_INFORMATION m_run{};
+};
+
 // A run killed while it writes leaves its file beside; while the run lives,
 // it holds the file, and a write of the same file, an hour later, leaves it.
 // Once the run is gone, that write removes it.
@@ -677,21 +964,8 @@ TEST(WindowsHandOffFiles, ARunKilledWhileItWritesLeavesAFileTheNextWriteRemoves)
   TempFolder folder;
   const fs::path path = folder.Path() / "Settings.zv3";
   WriteFile(path, "earlier.txt");
-  const std::wstring eventName = L"Local\\hand-off-test-" + std::to_wstring(GetCurrentProcessId());
-  const HANDLE written = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
-  ASSERT_NE(written, nullptr);
-  // tests/windows/killed_writer.cpp, built beside this program.
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + (fs::path(self).parent_path() / "killed_writer.exe").wstring() + L"\" \"" +
-                         path.wstring() + L"\" " + eventName + L" " + std::to_wstring(GetCurrentProcessId());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION run{};
-  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &run));
-  const HANDLE either[] = {written, run.hProcess};
-  // Ended, it would not have written; it ends with this process too.
-  ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, INFINITE), WAIT_OBJECT_0) << "the run ended before it wrote";
+  KilledWriter run(path, L"");
+  ASSERT_TRUE(run.Stopped()) << "the run ended before it wrote";
   std::set<std::string> beside = FilesIn(folder.Path());
   beside.erase("Settings.zv3");
   EXPECT_EQ(beside.size(), 1U) << "the run's file beside";
@@ -702,15 +976,63 @@ TEST(WindowsHandOffFiles, ARunKilledWhileItWritesLeavesAFileTheNextWriteRemoves)
   }
   EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
   for (const std::string& name : beside) EXPECT_TRUE(fs::exists(folder.Path() / name)) << name << ", held by its run";
-  TerminateProcess(run.hProcess, 1);
-  WaitForSingleObject(run.hProcess, INFINITE);
-  CloseHandle(run.hProcess);
-  CloseHandle(run.hThread);
-  CloseHandle(written);
+  run.Kill();
 
   EXPECT_TRUE(WriteHandOffFile(InStudy(path), "demo.txt"));
   EXPECT_EQ(ReadFile(path), "demo.txt");
   EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left by the killed run";
+}
+
+// A run killed in the instant of its replacement leaves no file in the
+// place: the old file lies under the backup name with the lab's attributes,
+// the new one beside it, hidden. The next run finds the file missing and
+// keeps what the old file had, hidden included, and leaves nothing new that
+// shows; the old file where it was plain, until the run after an hour
+// removes both. A file beside alone is a run killed while it wrote, the
+// lab's file since removed: that one says nothing of the file's attributes.
+TEST(WindowsHandOffFiles, ARunKilledInTheInstantOfItsReplacementLeavesTheNextRunTheLabsAttributes) {
+  for (const DWORD attributes :
+       {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}, DWORD{0}}) {
+    const std::string what = "attributes " + std::to_string(attributes);
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+    std::set<std::string> beside;
+    {
+      KilledWriter run(path, L"replacing");
+      ASSERT_TRUE(run.Stopped()) << what << ": the run ended before its replacement";
+      EXPECT_FALSE(fs::exists(path)) << what;
+      beside = FilesIn(folder.Path());
+      ASSERT_EQ(beside.size(), 2U) << what << ": the old file and the new one beside";
+      for (const std::string& name : beside) {
+        EXPECT_TRUE(IsNameBesideTheSettings(name)) << what << ": " << name;
+        const bool old = ReadFile(folder.Path() / name) == "earlier.txt";
+        EXPECT_EQ(LabAttributes(folder.Path() / name), old ? attributes : DWORD{FILE_ATTRIBUTE_HIDDEN})
+            << what << ": " << name << (old ? ", the old file" : ", the new one");
+      }
+    }
+    ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << what;
+    EXPECT_EQ(LabAttributes(path), attributes) << what << ", the run after";
+    for (const std::string& name : beside) {
+      ASSERT_TRUE(fs::exists(folder.Path() / name)) << what << ": " << name << ", under an hour old";
+      if (ReadFile(folder.Path() / name) != "earlier.txt") {
+        EXPECT_EQ(LabAttributes(folder.Path() / name), DWORD{FILE_ATTRIBUTE_HIDDEN}) << what << ": " << name;
+      }
+      Written(folder.Path() / name, 120);
+    }
+    ASSERT_TRUE(WriteHandOffFile(InStudy(path), "demo.txt")) << what;
+    EXPECT_EQ(LabAttributes(path), attributes) << what << ", the run an hour after";
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+
+    ASSERT_TRUE(DeleteFileW(path.c_str()));
+    const fs::path aloneBeside = folder.Path() / "Settings.zv3.4242-1.tmp";
+    WriteFile(aloneBeside, "pilot");
+    ASSERT_TRUE(SetFileAttributesW(aloneBeside.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << what;
+    EXPECT_EQ(LabAttributes(path), 0U) << what << ", after a file beside alone";
+  }
 }
 
 }  // namespace

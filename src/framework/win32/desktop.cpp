@@ -1,5 +1,6 @@
 #include "framework/backend.h"
 #include "open_command.h"
+#include "shell_names.h"
 #include "text/unicode.h"
 #include "win32_handles.h"
 #include "windows_api.h"
@@ -78,7 +79,6 @@ class Shell final : public Desktop {
   explicit Shell(const std::string& verb) : m_verb(unicode::Utf16(verb)) {}
 
   Outcome OpenPlain(const PageToOpen& page) override {
-    const std::wstring file = unicode::Utf16(page.iri);
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
     // The shell shows no box of its own: the launcher reports a failure itself.
@@ -86,11 +86,14 @@ class Shell final : public Desktop {
     // right after; the opened program is not waited for.
     request.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     request.lpVerb = m_verb.c_str();
-    request.lpFile = file.c_str();
     request.lpParameters = nullptr;
     request.lpDirectory = nullptr;
     request.nShow = SW_SHOWNORMAL;
-    return ShellExecuteExW(&request) ? Outcome::Okay : Outcome::Error;
+    for (const std::wstring& name : ShellNames(page)) {
+      request.lpFile = name.c_str();
+      if (ShellExecuteExW(&request)) return Outcome::Okay;
+    }
+    return Outcome::Error;
   }
 
   std::unique_ptr<DesktopProgram> ProgramForPage(const PageToOpen& page) override {

@@ -156,6 +156,54 @@ scenario_page_with_query_or_fragment_arrives_whole() {
   nothing_recorded
 }
 
+# A plain page is handed to the shell, which is not long-path aware:
+# Windows's refuses a file URL of 260 characters (MAX_PATH) or more, which
+# tests/windows/shell_names_test.cpp holds, as Wine's takes it; Wine's refuses
+# a file's path past 254 characters, a URL's too once it has made it a path.
+# The page opens on each side of each boundary, its blanks making the URL far
+# longer than the path: a URL of 259 or 260 characters, and a path of 259 or
+# 260, which goes by its short form.
+scenario_plain_page_whose_url_passes_max_path_opens() {
+  make_study
+  local base
+  base=$(windows_path "$PROGRAM_DIR/ZVData")
+  # The page, below folders of blanks and letters, whose URL (as the shell is
+  # given it: letters beyond ASCII as themselves) or path is that long.
+  page_of_length() {  # url or path, length
+    /usr/bin/python3 - "$base" "$1" "$2" <<'PY'
+import sys, urllib.parse
+base, which, length = sys.argv[1], sys.argv[2], int(sys.argv[3])
+def url(path):
+    return "file:///" + path.replace("\\", "/").translate({ord(c): urllib.parse.quote(c) for c in "%# "})
+def measure(link):
+    path = base + "\\" + link.replace("/", "\\")
+    return len(url(path) if which == "url" else path)
+def folder(blanks, letters):
+    return "a" + " a" * blanks + "b" * letters
+folders = [folder(40, 0)] if which == "url" else [folder(60, 0), "c"]
+link = "/".join(folders) + "/p.htm"
+short = length - measure(link)
+assert short >= 0, "the study folder is too long for %s %d" % (which, length)
+folders[-1] += "b" * short
+link = "/".join(folders) + "/p.htm"
+assert measure(link) == length
+print(link)
+PY
+  }
+  local which length page
+  for which in url:259 url:260 path:259 path:260; do
+    length=${which#*:}
+    which=${which%:*}
+    page=$(page_of_length "$which" "$length") || fail "no page whose $which is $length characters"
+    write_page "$page"
+    printf 'start page,%s\r\n' "$page" >"$SETTINGS_DIR/long.txt"
+    rm -f "$RECORDED"
+    start_launcher long.txt
+    wait_exit 0
+    expect_eq "opened, its $which $length characters" "$(page_url "$page")" "$(recorded_url)"
+  done
+}
+
 # Open commands as installers and Windows's own file types store them: as
 # REG_EXPAND_SZ, naming the browser's folder by a variable (one beginning
 # with L is no "%L"), with the placeholder quoted or not. The browser is a
