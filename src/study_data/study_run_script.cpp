@@ -61,7 +61,7 @@ std::optional<std::string> IsoUtcTime(std::chrono::system_clock::time_point time
     day -= length;
     ++month;
   }
-  char text[48];
+  char text[64];  // room for any year a long long holds
   std::snprintf(text, sizeof text, "%04lld-%02d-%02lldT%02lld:%02lld:%02lld.%03lldZ", year, month + 1, day + 1,
                 ofTheDay / 3600000, ofTheDay / 60000 % 60, ofTheDay / 1000 % 60, ofTheDay % 1000);
   return std::string(text);
