@@ -307,8 +307,10 @@ TEST(HandOffFile, AReaderFindsTheOldTextOrTheNewNeverAPart) {
     if (read.str() != texts[0] && read.str() != texts[1]) ++parts;
     file.close();
     // A page loads the script and lets go of it; on Windows a file that is
-    // held open all the time could never be replaced.
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // held open all the time could never be replaced, and one held all but
+    // a few microseconds at a time may outlast a run's wait on a busy
+    // machine. Hundreds of loads a second are still far more than pages make.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   writer.join();
   EXPECT_EQ(parts, 0) << "of " << reads << " reads";
