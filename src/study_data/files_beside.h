@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace study_data::platform {
+namespace study_data::system {
 
 // A file beside a hand-off file that no run has touched for this long was
 // left by a run that was killed; runs on other computers that share the
@@ -27,4 +27,4 @@ inline bool IsNameBeside(const std::string& name, const std::string& stem) {
   return dash != std::string::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
 }
 
-}  // namespace study_data::platform
+}  // namespace study_data::system

@@ -7,7 +7,7 @@ namespace study_data {
 // A path in a study: the program's folder, which a run trusts as it trusts the
 // program it started, and the path on from there, along which only the
 // accounts a run trusts may lead it elsewhere (see
-// platform::ReplaceFileContents).
+// system::ReplaceFileContents).
 struct PathInStudy {
   std::string programFolder;  // ends with a separator
   std::string inside;

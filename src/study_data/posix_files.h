@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace study_data::platform {
+namespace study_data::system {
 
 // Asks the file system for room for size bytes where it can promise room;
 // false only when it says that there is none.
@@ -36,4 +36,4 @@ enum class Lock { Taken, HeldElsewhere, Unavailable };
 // where the file system takes no locks.
 Lock TryToLock(int file, bool exclusive);
 
-}  // namespace study_data::platform
+}  // namespace study_data::system

@@ -32,7 +32,7 @@ class StartPageScanner {
 
   // Where to go on, or null when a zero byte ended the text first.
   const char* SkipToKey(const char* from, const char* last);
-  const char* Step(const char* at);         // one byte
+  const char* Step(const char* at);  // one byte
   bool EndText();
 
   State m_state = State::SeekingKey;

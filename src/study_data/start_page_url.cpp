@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform.h"
 #include "study_data.h"
+#include "system.h"
 #include "text/unicode.h"
 
 namespace study_data {
@@ -124,7 +124,7 @@ std::string LocalPath(const std::vector<std::string>& names) {
   std::string path;
   for (const std::string& name : names) {
     const std::string file = Unescaped(name);
-    if (file.find('\0') != std::string::npos || file.find_first_of(platform::kPathSeparators) != std::string::npos)
+    if (file.find('\0') != std::string::npos || file.find_first_of(system::kPathSeparators) != std::string::npos)
       return {};
     path += '/' + file;
   }
@@ -170,7 +170,7 @@ struct DataFolderUrl {
 };
 
 DataFolderUrl DataFolderOf(const std::string& programFolder) {
-  const std::string folder = platform::AbsoluteFolder(programFolder);
+  const std::string folder = system::AbsoluteFolder(programFolder);
   const bool onShare = folder.rfind("//", 0) == 0;
   const std::size_t pathAt = onShare ? folder.find('/', 2) : 0;
   DataFolderUrl url;

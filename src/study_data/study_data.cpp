@@ -3,16 +3,16 @@
 #include <cstddef>
 #include <optional>
 
-#include "platform.h"
 #include "start_page_scanner.h"
+#include "system.h"
 #include "text/unicode.h"
 
 namespace study_data {
 namespace {
 
-using platform::FileToRead;
-using platform::kPathSeparator;
-using platform::kPathSeparators;
+using system::FileToRead;
+using system::kPathSeparator;
+using system::kPathSeparators;
 
 // Large enough that a big settings file costs few reads, small enough to stay
 // a fixed, modest amount of memory.
@@ -44,7 +44,7 @@ constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 }  // namespace
 
 bool WriteHandOffFile(const PathInStudy& path, const std::string& text) {
-  return platform::ReplaceFileContents(path, platform::ToSystemText(text));
+  return system::ReplaceFileContents(path, system::ToSystemText(text));
 }
 
 namespace {
@@ -53,19 +53,19 @@ namespace {
 // False when there is one that cannot be read, or that holds more than a
 // lab's own text would.
 bool ReadHandOffFile(const PathInStudy& path, std::optional<std::string>& text) {
-  FileToRead opened = platform::OpenInStudyForReading(path);
+  FileToRead opened = system::OpenInStudyForReading(path);
   if (!opened.file.IsOpen()) return opened.missing;
   std::string bytes(kMostSubjectBytesPassedOn + 1, '\0');
   const std::optional<std::size_t> got = opened.file.Read(bytes.data(), bytes.size());
   if (!got || *got > kMostSubjectBytesPassedOn) return false;
   bytes.resize(*got);
-  text = platform::FromSystemText(bytes);
+  text = system::FromSystemText(bytes);
   return true;
 }
 
 // A text as the pages find it in a hand-off file: a character the system's
 // own text lacks has become "?".
-std::string AsWritten(const std::string& text) { return platform::FromSystemText(platform::ToSystemText(text)); }
+std::string AsWritten(const std::string& text) { return system::FromSystemText(system::ToSystemText(text)); }
 
 }  // namespace
 
@@ -80,12 +80,12 @@ bool WriteStudyRunScript(const PathInStudy& settingsFolder, const std::string& s
   if (!run) return false;
   // The script is ASCII; the mark makes a page in any character set, UTF-16
   // included, read it as UTF-8 and so as ASCII.
-  return platform::ReplaceFileContents(settingsFolder + kStudyRunScriptName,
-                                       kUtf8ByteOrderMark + StudyRunScript(AsWritten(settings), pagesSubject, *run));
+  return system::ReplaceFileContents(settingsFolder + kStudyRunScriptName,
+                                     kUtf8ByteOrderMark + StudyRunScript(AsWritten(settings), pagesSubject, *run));
 }
 
 StartPageLookup FindStartPage(const std::string& settingsPath) {
-  FileToRead opened = platform::OpenForReading(settingsPath);
+  FileToRead opened = system::OpenForReading(settingsPath);
   if (!opened.file.IsOpen()) return {StartPageLookup::NotOpened, {}};
 
   std::string piece;
@@ -105,7 +105,7 @@ StartPageLookup FindStartPage(const std::string& settingsPath) {
   StartPageLookup found = scanner.Finish();
   // Today's editors save UTF-8; text in an 8-bit code page is practically
   // never valid UTF-8 once it holds a character beyond ASCII.
-  if (!unicode::IsValidUtf8(found.value)) found.value = platform::FromSystemText(found.value);
+  if (!unicode::IsValidUtf8(found.value)) found.value = system::FromSystemText(found.value);
   return found;
 }
 

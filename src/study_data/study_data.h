@@ -39,7 +39,7 @@ PathInStudy GetSettingsFolder(const std::string& programFolder);
 std::string GetFileName(const std::string& path);
 
 // Makes the file hold the text alone, as the system's own text, keeping what
-// the lab arranged for it (see platform::ReplaceFileContents). False when it
+// the lab arranged for it (see system::ReplaceFileContents). False when it
 // could not be written.
 bool WriteHandOffFile(const PathInStudy& path, const std::string& text);
 

@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform.h"
 #include "study_data.h"
+#include "system.h"
 #include "text/unicode.h"
 
 namespace study_data {
@@ -84,7 +84,7 @@ std::string UuidFromBytes(const unsigned char (&bytes)[16]) {
 std::optional<RunMark> NewRunMark() {
   const std::optional<std::string> started = IsoUtcTime(std::chrono::system_clock::now());
   unsigned char bytes[16];
-  if (!started || !platform::FillWithRandomBytes(bytes, sizeof bytes)) return std::nullopt;
+  if (!started || !system::FillWithRandomBytes(bytes, sizeof bytes)) return std::nullopt;
   return RunMark{*started, UuidFromBytes(bytes)};
 }
 

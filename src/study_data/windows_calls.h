@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-namespace study_data::platform {
+namespace study_data::system {
 
 struct WindowsCalls {
   decltype(&::CreateFileW) CreateFileW = ::CreateFileW;
@@ -40,4 +40,4 @@ struct WindowsCalls {
 // The calls in use: the system's own unless a test replaced them.
 extern WindowsCalls windowsCalls;
 
-}  // namespace study_data::platform
+}  // namespace study_data::system

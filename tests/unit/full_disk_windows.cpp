@@ -7,7 +7,7 @@ namespace test_support {
 
 namespace {
 
-using study_data::platform::windowsCalls;
+using study_data::system::windowsCalls;
 
 decltype(&::WriteFile) g_writeBefore = nullptr;
 

@@ -21,7 +21,7 @@ using test_support::WriteFile;
 
 // The paths in the tables are written with "/"; each system reads them with
 // its own separator.
-bool SeparatorIs(char separator) { return platform::kPathSeparator == separator; }
+bool SeparatorIs(char separator) { return system::kPathSeparator == separator; }
 
 // The root of a file system as this system writes it, and as a file URL.
 struct Root {

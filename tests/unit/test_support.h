@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "study_data/platform.h"
 #include "study_data/study_data.h"
+#include "study_data/system.h"
 
 namespace test_support {
 
@@ -31,7 +31,7 @@ class TempFolder {
 
   const fs::path& Path() const { return m_path; }
   // The folder as the launcher writes folders: ending in a separator.
-  std::string Slashed() const { return m_path.string() + study_data::platform::kPathSeparator; }
+  std::string Slashed() const { return m_path.string() + study_data::system::kPathSeparator; }
   // The folder as a file URL, ending in a slash ("file:///C:/..." on Windows).
   std::string Url() const {
     const std::string path = m_path.generic_string();
@@ -57,7 +57,7 @@ class WorkingFolder {
 // A path written with "/" as this system writes it, with its own separator.
 inline std::string Native(std::string path) {
   for (char& c : path)
-    if (c == '/') c = study_data::platform::kPathSeparator;
+    if (c == '/') c = study_data::system::kPathSeparator;
   return path;
 }
 

@@ -29,8 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using study_data::WriteHandOffFile;
-using study_data::platform::windowsCalls;
-using study_data::platform::WindowsCalls;
+using study_data::system::windowsCalls;
+using study_data::system::WindowsCalls;
 using test_support::InStudy;
 using test_support::ReadFile;
 using test_support::TempFolder;

@@ -44,9 +44,9 @@ int wmain(int argc, wchar_t* argv[]) {
   if (!g_written || !g_starter) return 101;
   const bool replacing = argc == 5 && std::wcscmp(argv[4], L"replacing") == 0;
   if (replacing) {
-    study_data::platform::windowsCalls.ReplaceFileW = StopBetweenTheRenames;
+    study_data::system::windowsCalls.ReplaceFileW = StopBetweenTheRenames;
   } else {
-    study_data::platform::windowsCalls.WriteFile = WriteAndStop;
+    study_data::system::windowsCalls.WriteFile = WriteAndStop;
   }
   const std::string path = unicode::Utf8(argv[1]);
   study_data::WriteHandOffFile({study_data::GetProgramFolder(path), study_data::GetFileName(path)},

@@ -16,7 +16,7 @@
 #include "open_command_cases.h"
 #include "resource.h"
 #include "framework/win32/open_command.h"
-#include "study_data/platform.h"
+#include "study_data/system.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
 
@@ -167,9 +167,9 @@ TEST(WindowsCodePage, HandOffTextIsTheSystemCodePagesBytes) {
   for (const CodePageCase& c : kCodePageCases) {
     if (c.codePage != GetACP()) continue;
     ++rows;
-    EXPECT_EQ(platform::ToSystemText(c.text), c.bytes) << c.text;
+    EXPECT_EQ(system::ToSystemText(c.text), c.bytes) << c.text;
     if (c.readsBack) {
-      EXPECT_EQ(platform::FromSystemText(c.bytes), c.text) << c.text;
+      EXPECT_EQ(system::FromSystemText(c.bytes), c.text) << c.text;
     }
   }
   EXPECT_GT(rows, 0) << "no rows for code page " << GetACP();

@@ -11,7 +11,7 @@
 
 #include "posix_files.h"
 
-namespace study_data::platform {
+namespace study_data::system {
 namespace {
 
 using Attributes = std::map<std::string, std::string>;
@@ -120,4 +120,4 @@ bool FillWithRandomBytes(unsigned char* into, std::size_t count) {
   return got == count;
 }
 
-}  // namespace study_data::platform
+}  // namespace study_data::system

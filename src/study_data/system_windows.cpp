@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "files_beside.h"
-#include "platform.h"
+#include "system.h"
 #include "text/unicode.h"
 #include "windows_calls.h"
 
@@ -16,7 +16,7 @@
 // the same numbers in every process.
 #include <ntsecapi.h>
 
-namespace study_data::platform {
+namespace study_data::system {
 
 WindowsCalls windowsCalls;
 
@@ -574,4 +574,4 @@ bool FillWithRandomBytes(unsigned char* into, std::size_t count) {
   return true;
 }
 
-}  // namespace study_data::platform
+}  // namespace study_data::system

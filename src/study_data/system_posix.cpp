@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "files_beside.h"
-#include "platform.h"
 #include "posix_files.h"
+#include "system.h"
 
-namespace study_data::platform {
+namespace study_data::system {
 
 namespace fs = std::filesystem;
 
@@ -515,4 +515,4 @@ std::string AbsoluteFolder(const std::string& folder) {
 std::string ToSystemText(const std::string& text) { return text; }
 std::string FromSystemText(const std::string& bytes) { return bytes; }
 
-}  // namespace study_data::platform
+}  // namespace study_data::system

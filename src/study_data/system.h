@@ -11,7 +11,7 @@
 
 #include "path_in_study.h"
 
-namespace study_data::platform {
+namespace study_data::system {
 
 // Written into every folder built from the program path.
 extern const char kPathSeparator;
@@ -88,4 +88,4 @@ std::string FromSystemText(const std::string& bytes);
 // no other process can foresee or repeat. False when the system gives none.
 bool FillWithRandomBytes(unsigned char* into, std::size_t count);
 
-}  // namespace study_data::platform
+}  // namespace study_data::system
