@@ -19,6 +19,10 @@ bool ReserveRoom(int file, off_t size);
 // included, and no others; false unless each one took.
 bool CopyExtendedAttributes(int from, int to);
 
+// A folder found as the system finds it, links followed, opened to serve as
+// the folder of the *at calls. -1, with errno, when there is none.
+int OpenFolder(const char* path);
+
 // What a name in a folder stands for, opened as an entry without following
 // it: a link is opened itself, so that its owner and its target are those of
 // one link whatever is renamed meanwhile. A folder's entry serves as the

@@ -65,6 +65,10 @@ bool CopyExtendedAttributes(int from, int to) {
   return ReadAttributes(to) == wanted;
 }
 
+// Opened only to be walked from, so that a folder this account may pass
+// through but not list serves too.
+int OpenFolder(const char* path) { return open(path, O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
 int OpenEntry(int folder, const char* name) { return openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC); }
 
 bool StatusOfEntry(int entry, struct stat& status) {

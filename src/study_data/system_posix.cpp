@@ -135,7 +135,7 @@ std::optional<NextName> TakeNextName(std::string& rest) {
 // the path leads nowhere or through what may not lead a run on.
 std::optional<Place> Reach(const PathInStudy& path) {
   const std::string start = path.programFolder.empty() ? "." : path.programFolder;
-  Descriptor at(open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  Descriptor at(OpenFolder(start.c_str()));
   struct stat folder {};
   if (!at.Valid() || !StatusOfEntry(at.Get(), folder)) return std::nullopt;
   const Trust trust(folder.st_uid);
