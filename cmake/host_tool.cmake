@@ -12,7 +12,7 @@ function(add_host_tool)
     list(APPEND warnings -Werror)
   endif()
   add_custom_command(OUTPUT ${tool_OUTPUT}
-    COMMAND ${HOST_CXX} -std=c++17 -O1 ${warnings} -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/res
+    COMMAND ${HOST_CXX} -std=c++17 -O1 ${warnings} -I${PROJECT_SOURCE_DIR}/framework/include -I${PROJECT_SOURCE_DIR}/res
             -I${PROJECT_SOURCE_DIR}/res/windows ${tool_SOURCES} ${PROJECT_SOURCE_DIR}/res/resources.cpp -o ${tool_OUTPUT}
     DEPENDS ${tool_SOURCES}
             ${PROJECT_SOURCE_DIR}/res/resources.cpp
@@ -20,6 +20,6 @@ function(add_host_tool)
             ${PROJECT_SOURCE_DIR}/res/app_icon.xpm
             ${PROJECT_SOURCE_DIR}/res/resource.h
             ${PROJECT_SOURCE_DIR}/res/resources.h
-            ${PROJECT_SOURCE_DIR}/src/framework/dialog_template.h
+            ${PROJECT_SOURCE_DIR}/framework/include/framework/dialog_template.h
     COMMENT "Building ${tool_OUTPUT} for this machine")
 endfunction()

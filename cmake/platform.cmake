@@ -1,10 +1,10 @@
-# The one choice of platform: which folder under src/framework gives the
+# The one choice of platform: which folder under framework/ gives the
 # program its windows, its tests and its package. The known platforms are the
 # folders there that build a backend (a CMakeLists.txt); a host it cannot be
 # told from has none by default, and its configure stops here rather than
 # build one that does not fit.
 
-file(GLOB backend_lists RELATIVE ${PROJECT_SOURCE_DIR}/src/framework ${PROJECT_SOURCE_DIR}/src/framework/*/CMakeLists.txt)
+file(GLOB backend_lists RELATIVE ${PROJECT_SOURCE_DIR}/framework ${PROJECT_SOURCE_DIR}/framework/*/CMakeLists.txt)
 list(TRANSFORM backend_lists REPLACE "/CMakeLists.txt$" "" OUTPUT_VARIABLE STUDY_LAUNCHER_PLATFORMS)
 list(SORT STUDY_LAUNCHER_PLATFORMS)
 
@@ -24,4 +24,4 @@ if(NOT STUDY_LAUNCHER_PLATFORM IN_LIST STUDY_LAUNCHER_PLATFORMS)
   message(FATAL_ERROR "STUDY_LAUNCHER_PLATFORM is \"${STUDY_LAUNCHER_PLATFORM}\"; the known platforms are ${known}. "
                       "Configure with -DSTUDY_LAUNCHER_PLATFORM=<one of them>.")
 endif()
-set(STUDY_LAUNCHER_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/src/framework/${STUDY_LAUNCHER_PLATFORM})
+set(STUDY_LAUNCHER_PLATFORM_DIR ${PROJECT_SOURCE_DIR}/framework/${STUDY_LAUNCHER_PLATFORM})

@@ -108,8 +108,8 @@ cmake_language(DEFER CALL require_the_wine_server)
 add_executable(windows_unit_tests windows/study_data_windows_test.cpp windows/hand_off_windows_test.cpp)
 # The open command's text, and the names a plain page goes to the shell by,
 # which only this backend makes.
-target_sources(windows_unit_tests PRIVATE windows/open_command_test.cpp ${PROJECT_SOURCE_DIR}/src/framework/win32/open_command.cpp
-                                          windows/shell_names_test.cpp ${PROJECT_SOURCE_DIR}/src/framework/win32/shell_names.cpp)
+target_sources(windows_unit_tests PRIVATE windows/open_command_test.cpp ${PROJECT_SOURCE_DIR}/framework/win32/open_command.cpp
+                                          windows/shell_names_test.cpp ${PROJECT_SOURCE_DIR}/framework/win32/shell_names.cpp)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
 add_gtest_program(windows_unit_tests CASE_TIMEOUT 60 PROGRAM_TIMEOUT 300)

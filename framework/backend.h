@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "framework.h"
+#include "framework/framework.h"
 
 namespace fw {
 
