@@ -5,6 +5,8 @@
 # START_A_RUN, how a run starts; and where they are not these defaults,
 # CPACK_GENERATOR, its archive; SEP, the separator the text writes paths
 # with; PACKAGE_LINE_END, the line end the system's editors show as one.
+# Whether the program is stripped, CPACK_STRIP_FILES, the platform's
+# program_flags.cmake says with how it is linked.
 
 set(CPACK_GENERATOR TGZ)
 set(SEP "/")
@@ -49,9 +51,4 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME study-launcher-${PROJECT_VERSION}-${PACKAGE_SYSTEM})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Starts one run of a study whose pages open in the web browser")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# The program goes in without its symbols. A Windows program is linked so
-# (-s), and strip would write a time into its header.
-if(NOT WIN32)
-  set(CPACK_STRIP_FILES ON)
-endif()
 include(CPack)
