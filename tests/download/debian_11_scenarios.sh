@@ -49,17 +49,18 @@ scenario_command_line_failures_without_display() {
   chmod 755 "$WORK"  # so that the other account reaches the study
   local nobody=(--through setpriv --reuid=65534 --regid=65534 --clear-groups --)
   local cases=(
-    "another account|demo.txt|Error|Couldn't open Output Settings file"
-    "root|missing.txt|Couldn't open settings file for reading: |./lab study/ZVData/settings/missing.txt"
+    "another account|unwritable_settings_folder"
+    "root|unreadable_settings_file"
   )
-  local row account argument caption text as
+  local row account failure as
   for row in "${cases[@]}"; do
-    IFS='|' read -r account argument caption text <<<"$row"
+    IFS='|' read -r account failure <<<"$row"
+    read_failure "$failure"
     as=()
     [ "$account" == root ] || as=("${nobody[@]}")
-    run_without_display "${as[@]}" "$argument"
-    expect_eq "exit status for $argument as $account" 1 "$RUN_STATUS"
-    expect_eq "standard error for $argument as $account" "$caption"$'\n'"$text"$'\n'x "$(cat "$WORK/stderr"; printf x)"
+    run_without_display "${as[@]}" "$ARGUMENT"
+    expect_eq "exit status for $ARGUMENT as $account" 1 "$RUN_STATUS"
+    expect_failure_on_stderr "standard error for $ARGUMENT as $account"
   done
   nothing_recorded
 }

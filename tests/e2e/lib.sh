@@ -142,6 +142,37 @@ make_study() {
   make_desktop
 }
 
+# The failures of a command-line run that the scenarios make, one a row: the
+# failure, the settings file the run is given, and the box it shows, caption
+# then text; without a display, standard error holds the two, a line each. A
+# study make_study laid out, with write_failing_settings, has what each needs
+# but an unwritable settings folder, which each scenario makes as it can. An
+# empty text is what the failure names: the settings file's path, or the URL.
+COMMAND_LINE_FAILURES=(
+  "no_start_page|nokey.txt|Couldn't find the start page in the settings file |Error: "
+  "unreadable_settings_file|missing.txt|Couldn't open settings file for reading: |"
+  "unopened_start_page|unknown.txt|Couldn't open the start page: |"
+  "unwritable_settings_folder|demo.txt|Error|Couldn't open Output Settings file"
+)
+
+# Sets ARGUMENT, CAPTION and TEXT to the failure's row.
+read_failure() {  # failure
+  local row
+  for row in "${COMMAND_LINE_FAILURES[@]}"; do
+    if [ "${row%%|*}" == "$1" ]; then
+      IFS='|' read -r _ ARGUMENT CAPTION TEXT <<<"$row"
+      return
+    fi
+  done
+  fail "no failure $1 among COMMAND_LINE_FAILURES"
+}
+
+# The settings files the failures' rows name beside the demo's.
+write_failing_settings() {
+  write_settings "$SETTINGS_DIR/nokey.txt" 'title,Demo'
+  write_settings "$SETTINGS_DIR/unknown.txt" 'start page,intro.xyz'  # no program opens such a page
+}
+
 # A hand-off file's bytes; the script's without the run's mark that ends it,
 # when the mark has its form (a UTC time to the millisecond, a version 4
 # UUID), so that it compares with a script of the two texts alone.

@@ -85,6 +85,13 @@ run_without_display() {  # [--from FOLDER] [--as PATH] [--through COMMAND... --]
 # A command-line run needs no display here.
 run_to_end() { run_without_display "$@"; }
 
+# Standard error holds the failure read last, as a run without a display
+# writes its box: caption, then text, a line each; a text the failure names
+# is the settings file's path as a run from the study's parent folder has it.
+expect_failure_on_stderr() {  # what
+  expect_eq "$1" "$CAPTION"$'\n'"${TEXT:-./$STUDY_NAME/ZVData/settings/$ARGUMENT}"$'\n'x "$(cat "$WORK/stderr"; printf x)"
+}
+
 # No program on this desktop shows web pages, or anything else.
 remove_handlers() {
   rm "$WORK/data/applications/recorder.desktop" "$WORK/config/mimeapps.list"

@@ -190,23 +190,20 @@ waited_at_most() {  # seconds, what for, from (ms), to (ms)
 # Without a display each message box is written to stderr, caption then text.
 scenario_command_line_failures_without_display() {
   make_study
-  printf 'title,Demo\n' >"$SETTINGS_DIR/nokey.txt"
-  local cases=(
-    "missing.txt|Couldn't open settings file for reading: |./lab study/ZVData/settings/missing.txt"
-    "nokey.txt|Couldn't find the start page in the settings file |Error: "
-  )
-  local row argument caption text
-  for row in "${cases[@]}"; do
-    IFS='|' read -r argument caption text <<<"$row"
-    run_without_display "$argument"
-    expect_eq "exit status for $argument" 1 "$RUN_STATUS"
-    expect_eq "message for $argument" "$caption"$'\n'"$text"$'\n'x "$(cat "$WORK/stderr"; printf x)"
-    expect_eq "Settings.zv3" "$argument" "$(hand_off Settings.zv3)"
+  write_failing_settings
+  local failure
+  for failure in unreadable_settings_file no_start_page; do
+    read_failure "$failure"
+    run_without_display "$ARGUMENT"
+    expect_eq "exit status for $ARGUMENT" 1 "$RUN_STATUS"
+    expect_failure_on_stderr "message for $ARGUMENT"
+    expect_eq "Settings.zv3" "$ARGUMENT" "$(hand_off Settings.zv3)"
   done
   rm -r "$SETTINGS_DIR"
-  run_without_display demo.txt
+  read_failure unwritable_settings_folder
+  run_without_display "$ARGUMENT"
   expect_eq "exit status without a settings folder" 1 "$RUN_STATUS"
-  expect_eq "message without a settings folder" $'Error\nCouldn\'t open Output Settings file\nx' "$(cat "$WORK/stderr"; printf x)"
+  expect_failure_on_stderr "message without a settings folder"
   nothing_recorded
 }
 

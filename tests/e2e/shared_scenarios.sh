@@ -55,25 +55,20 @@ scenario_each_run_gives_the_pages_a_mark_of_its_own() {
 # text.)
 scenario_command_line_failures_show_their_box() {
   make_study
-  write_settings "$SETTINGS_DIR/nokey.txt" 'title,Demo'
-  write_settings "$SETTINGS_DIR/unknown.txt" 'start page,intro.xyz'  # no program opens such a page
-  local cases=(
-    "nokey.txt|Couldn't find the start page in the settings file "
-    "missing.txt|Couldn't open settings file for reading: "
-    "unknown.txt|Couldn't open the start page: "
-  )
-  local row argument caption
-  for row in "${cases[@]}"; do
-    IFS='|' read -r argument caption <<<"$row"
-    start_launcher "$argument"
-    wait_window "$caption" >/dev/null
-    expect_eq "Settings.zv3 for $argument" "$argument" "$(hand_off Settings.zv3)"
+  write_failing_settings
+  local failure
+  for failure in no_start_page unreadable_settings_file unopened_start_page; do
+    read_failure "$failure"
+    start_launcher "$ARGUMENT"
+    wait_window "$CAPTION" >/dev/null
+    expect_eq "Settings.zv3 for $ARGUMENT" "$ARGUMENT" "$(hand_off Settings.zv3)"
     xdotool key Return
-    wait_exit 1 "for $argument"
+    wait_exit 1 "for $ARGUMENT"
   done
   rm -r "$SETTINGS_DIR"
-  start_launcher demo.txt
-  wait_window "Error" >/dev/null
+  read_failure unwritable_settings_folder
+  start_launcher "$ARGUMENT"
+  wait_window "$CAPTION" >/dev/null
   xdotool key Return
   wait_exit 1
   nothing_recorded
