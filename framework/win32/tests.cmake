@@ -3,13 +3,14 @@
 #
 # The program's resources and imports are read straight out of the built .exe
 # by a tool built for this machine, on every machine. The suites that run
-# Windows code (the unit tests, the Windows flavour of the study data, and the
-# program in real windows) run under Wine where it can run this architecture:
-# 64-bit programs run wherever Wine does, but some machines refuse every 32-bit
-# program ("Exec format error"): there the test command builds and runs them
-# through windows/with-32-bit.sh, and where that cannot work either, those
-# suites are reported skipped. The lookup's fuzz run is left to builds for
-# the build machine, where the Windows build has nothing to add.
+# Windows code (the unit tests, the Windows study data's among them, the
+# backend's, and the program in real windows) run under Wine where it can run
+# this architecture: 64-bit programs run wherever Wine does, but some machines
+# refuse every 32-bit program ("Exec format error"): there the test command
+# builds and runs them through windows/with-32-bit.sh, and where that cannot
+# work either, those suites are reported skipped. The lookup's fuzz run is
+# left to builds for the build machine, where the Windows build has nothing to
+# add.
 
 include(${PROJECT_SOURCE_DIR}/cmake/host_tool.cmake)
 include(${PROJECT_SOURCE_DIR}/cmake/windows_api.cmake)
@@ -103,23 +104,17 @@ function(require_the_wine_server)
 endfunction()
 cmake_language(DEFER CALL require_the_wine_server)
 
-# What only Windows has: backslashes, ".\", the code page, text from Windows editors,
-# and the hand-off files' calls, failed through the table they go through.
-add_executable(windows_unit_tests windows/study_data_windows_test.cpp windows/hand_off_windows_test.cpp)
 # The open command's text, and the names a plain page goes to the shell by,
-# which only this backend makes.
-target_sources(windows_unit_tests PRIVATE windows/open_command_test.cpp ${PROJECT_SOURCE_DIR}/framework/win32/open_command.cpp
-                                          windows/shell_names_test.cpp ${PROJECT_SOURCE_DIR}/framework/win32/shell_names.cpp)
+# which only this backend makes. What only Windows's study data has is the
+# system's, in the unit tests.
+add_executable(windows_unit_tests windows/open_command_test.cpp ${PROJECT_SOURCE_DIR}/framework/win32/open_command.cpp
+                                  windows/shell_names_test.cpp ${PROJECT_SOURCE_DIR}/framework/win32/shell_names.cpp)
 target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
 target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
 add_gtest_program(windows_unit_tests CASE_TIMEOUT 60 PROGRAM_TIMEOUT 300)
-# A run that the unit tests kill while it writes, beside them.
-add_executable(killed_writer windows/killed_writer.cpp)
-target_link_options(killed_writer PRIVATE -municode)
-target_link_libraries(killed_writer PRIVATE study_data study_launcher_warnings)
-add_dependencies(windows_unit_tests killed_writer)
-# The same suite on lab machines whose system code page is not the Western
-# one, each with the user's formats unlike it, as Windows keeps the two apart.
+# The unit tests' Windows cases again on lab machines whose system code page
+# is not the Western one, each with the user's formats unlike it, as Windows
+# keeps the two apart.
 foreach(system_locale IN ITEMS "en_US.UTF-8;pl_PL.UTF-8;1252;western_with_polish_formats"
                                "ja_JP.UTF-8;en_US.UTF-8;932;japanese"
                                "hi_IN.UTF-8;en_US.UTF-8;65001;utf8")
@@ -127,7 +122,7 @@ foreach(system_locale IN ITEMS "en_US.UTF-8;pl_PL.UTF-8;1252;western_with_polish
   list(GET system_locale 1 user_locale)
   list(GET system_locale 2 code_page)
   list(GET system_locale 3 name)
-  add_test(NAME ${WINE_ARCH}.code_page.${name} COMMAND windows_unit_tests --gtest_filter=WindowsCodePage.*:WindowsLaunch.*)
+  add_test(NAME ${WINE_ARCH}.code_page.${name} COMMAND unit_tests --gtest_filter=WindowsCodePage.*:WindowsLaunch.*)
   set_tests_properties(${WINE_ARCH}.code_page.${name} PROPERTIES TIMEOUT 60
     ENVIRONMENT "WINE_SYSTEM_LOCALE=${code_page_locale};WINE_USER_LOCALE=${user_locale};EXPECTED_SYSTEM_CODE_PAGE=${code_page}")
 endforeach()

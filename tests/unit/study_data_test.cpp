@@ -30,23 +30,38 @@ struct Root {
 };
 Root FileSystemRoot() { return SeparatorIs('\\') ? Root{"D:\\", "file:///D:/"} : Root{"/", "file:///"}; }
 
+// A path in a row for every system is written with "/", which each system
+// reads as its own separator; a row for the systems of one separator
+// (onlyWith) is written as they spell it.
+std::string PathOfRow(const char* path, char onlyWith) { return onlyWith ? path : Native(path); }
+
 TEST(Folders, AreDerivedFromTheProgramPath) {
   struct Case {
     const char* programPath;
     const char* programFolder;
+    char onlyWith = '\0';
   };
   const Case cases[] = {
       {"/srv/study/study-launcher", "/srv/study/"},
       {"build/study-launcher", "build/"},
       {"./study-launcher", "./"},
+      {"../study/study-launcher", "../study/"},
       {"study-launcher", "./"},  // started by bare name: resolved against the working folder
       {"/study-launcher", "/"},
       {"", "./"},
+      {"D:\\Study\\run.exe", "D:\\Study\\", '\\'},
+      {"\\\\lab-server\\studies\\pilot\\run.exe", "\\\\lab-server\\studies\\pilot\\", '\\'},
+      {"D:run.exe", ".\\", '\\'},                         // no separator, so no folder of its own
+      {"D:/labs/Pilot/run.exe", "D:/labs/Pilot/", '\\'},  // as a console may spell it
+      {"D:\\labs\\Pilot #1/run.exe", "D:\\labs\\Pilot #1/", '\\'},
+      {"\\\\?\\D:\\Study\\run.exe", "\\\\?\\D:\\Study\\", '\\'},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(GetProgramFolder(Native(c.programPath)), Native(c.programFolder)) << c.programPath;
-    const PathInStudy settings = GetSettingsFolder(Native(c.programFolder));
-    EXPECT_EQ(settings.programFolder, Native(c.programFolder));
+    if (c.onlyWith && !SeparatorIs(c.onlyWith)) continue;
+    const std::string programFolder = PathOfRow(c.programFolder, c.onlyWith);
+    EXPECT_EQ(GetProgramFolder(PathOfRow(c.programPath, c.onlyWith)), programFolder) << c.programPath;
+    const PathInStudy settings = GetSettingsFolder(programFolder);
+    EXPECT_EQ(settings.programFolder, programFolder);
     EXPECT_EQ(settings.inside, Native("ZVData/settings/"));
   }
 }
@@ -55,6 +70,7 @@ TEST(Folders, FileNameIsTheLastComponent) {
   EXPECT_EQ(GetFileName(Native("/home/lab/settings/demo.txt")), "demo.txt");
   EXPECT_EQ(GetFileName("demo.txt"), "demo.txt");
   EXPECT_EQ(GetFileName(Native("/home/lab/my study.txt")), "my study.txt");
+  EXPECT_EQ(GetFileName(Native("C:/Users/lab/Settings/pilot run.txt")), "pilot run.txt");
 }
 
 // The value is a link relative to the data folder, written by hand. The URL

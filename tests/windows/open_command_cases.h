@@ -2,8 +2,8 @@
 
 // Open commands as Windows stores them, each with a URL, the command line
 // that hands it over, and that line's arguments as Windows programs split it.
-// The unit tests compare the line on every system; the Windows suite splits
-// it with the system's own splitter.
+// The backend's tests compare the line, and split it with the system's own
+// splitter.
 
 #include <string>
 #include <vector>

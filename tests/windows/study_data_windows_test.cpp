@@ -1,6 +1,6 @@
-// What only Windows has: backslash paths and ".\", drive letters and shares in
-// the start-page URL, settings files from Windows editors, and the system code
-// page in the hand-off files.
+// What only Windows has: ".\", drive letters and shares in the start-page URL,
+// settings files from Windows editors, and the system code page in the
+// hand-off files. Its program folders are in the table of every system's.
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,13 @@
 
 #include "app/launcher_app.h"
 #include "framework/scripted/scripted_backend.h"
-#include "open_command_cases.h"
 #include "resource.h"
-#include "framework/win32/open_command.h"
 #include "study_data/system.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
 
 // After the framework's names, which the system headers also define as macros.
 #include <windows.h>
-// Needs the names the one before defines.
-#include <shellapi.h>
 
 namespace {
 
@@ -35,30 +31,6 @@ using test_support::InStudy;
 using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
-
-TEST(WindowsFolders, EndAtTheLastBackslashOrSlash) {
-  struct Case {
-    const char* programPath;
-    const char* programFolder;
-  };
-  const Case cases[] = {
-      {"D:\\Study\\run.exe", "D:\\Study\\"},
-      {"\\\\lab-server\\studies\\pilot\\run.exe", "\\\\lab-server\\studies\\pilot\\"},
-      {".\\run.exe", ".\\"},
-      {"..\\Study\\run.exe", "..\\Study\\"},
-      {"run.exe", ".\\"},                           // started by bare name: resolved against the working folder
-      {"D:run.exe", ".\\"},                         // no separator, so no folder of its own
-      {"D:/labs/Pilot/run.exe", "D:/labs/Pilot/"},  // as a console may spell it
-      {"D:\\labs\\Pilot #1/run.exe", "D:\\labs\\Pilot #1/"},
-      {"\\\\?\\D:\\Study\\run.exe", "\\\\?\\D:\\Study\\"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(GetProgramFolder(c.programPath), c.programFolder) << c.programPath;
-    EXPECT_EQ(GetSettingsFolder(c.programFolder).Whole(), std::string(c.programFolder) + "ZVData\\settings\\");
-  }
-  EXPECT_EQ(GetFileName("C:\\Users\\lab\\Settings\\pilot run.txt"), "pilot run.txt");
-  EXPECT_EQ(GetFileName("pilot.txt"), "pilot.txt");
-}
 
 TEST(WindowsStartPageUrl, NamesDrivesAndSharesAsABrowserDoes) {
   struct Case {
@@ -90,28 +62,6 @@ TEST(WindowsStartPageUrl, ResolvesDotBackslashAgainstTheWorkingFolder) {
   const test_support::WorkingFolder inStudy(folder.Path());
   const std::string url = BuildStartPageUrl(".\\", "intro.htm");
   EXPECT_EQ(url, folder.Url() + "ZVData/intro.htm");
-}
-
-std::wstring Utf16(const std::string& text) {
-  std::wstring wide(text.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                           wide.data(), static_cast<int>(wide.size()))));
-  return wide;
-}
-
-// Each command line split as the program it starts splits it.
-TEST(WindowsOpenCommand, TheProgramFindsTheUrlAsOneArgumentExactlyAsGiven) {
-  for (const test_support::OpenCommandCase& c : test_support::kOpenCommandCases) {
-    const std::wstring commandLine = Utf16(fw::OpenCommandLine(c.command, c.url));
-    int count = 0;
-    wchar_t** split = CommandLineToArgvW(commandLine.c_str(), &count);
-    ASSERT_NE(split, nullptr) << c.what;
-    std::vector<std::wstring> arguments(split, split + count);
-    LocalFree(split);
-    std::vector<std::wstring> expected;
-    for (const std::string& argument : c.arguments) expected.push_back(Utf16(argument));
-    EXPECT_EQ(arguments, expected) << c.what;
-  }
 }
 
 // The test command runs this suite once more for each system code page a lab
