@@ -51,13 +51,30 @@ inline int fcntl(int file, int command, struct flock* lock) { return ::fcntl(fil
   CALL(fremovexattr, ::fremovexattr, -1, DoingNothing)  \
   CALL(getrandom, ::getrandom, -1, DoingNothing)
 
+// C++ sees the C library's functions as throwing nothing; a test's stand-in
+// need not say so. The library's attributes on them (a result not to be
+// passed over) stay with the functions, not the table's pointers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+template <typename Function>
+struct AnyCall;
+template <typename Result, typename... Arguments>
+struct AnyCall<Result (*)(Arguments...) noexcept> {
+  using Type = Result (*)(Arguments...);
+};
+template <typename Result, typename... Arguments>
+struct AnyCall<Result (*)(Arguments...)> {
+  using Type = Result (*)(Arguments...);
+};
+
 struct PosixCalls {
-#define STUDY_DATA_TABLE_ENTRY(name, function, failed, how) decltype(&function) name = function;
+#define STUDY_DATA_TABLE_ENTRY(name, function, failed, how) typename AnyCall<decltype(&function)>::Type name = function;
   STUDY_DATA_POSIX_CALLS(STUDY_DATA_TABLE_ENTRY)
 #undef STUDY_DATA_TABLE_ENTRY
   // Waits for another run to let go; a test need not wait.
-  decltype(&::nanosleep) nanosleep = ::nanosleep;
+  AnyCall<decltype(&::nanosleep)>::Type nanosleep = ::nanosleep;
 };
+#pragma GCC diagnostic pop
 
 // The calls in use: the system's own unless a test replaced them.
 extern PosixCalls posixCalls;

@@ -110,7 +110,7 @@ add_executable(windows_unit_tests windows/study_data_windows_test.cpp windows/ha
 # which only this backend makes.
 target_sources(windows_unit_tests PRIVATE windows/open_command_test.cpp ${PROJECT_SOURCE_DIR}/src/framework/win32/open_command.cpp
                                           windows/shell_names_test.cpp ${PROJECT_SOURCE_DIR}/src/framework/win32/shell_names.cpp)
-target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit)
+target_include_directories(windows_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 target_link_libraries(windows_unit_tests PRIVATE launcher framework_scripted_library GTest::gtest_main shell32 study_launcher_warnings)
 add_gtest_program(windows_unit_tests CASE_TIMEOUT 60 PROGRAM_TIMEOUT 300)
 # A run that the unit tests kill while it writes, beside them.
