@@ -65,6 +65,28 @@ TEST(EachFailingCall, OfAWriteKeepsThePromises) {
   }
 }
 
+// A system that stops before a file's bytes reach the disk must find the
+// file old or new: the bytes of the file beside are flushed before it takes
+// the name, and those written in place before the write is done.
+TEST(HandOffCalls, FlushTheBytesBeforeTheFileTakesItsName) {
+  const CallsReplaced restored;
+  for (const Layout& layout : kLayouts) {
+    if (layout.killedRun || layout.lockedFolder) continue;
+    LaidOut study(layout);
+    study.LayOut();
+    CountEveryCall();
+    const std::vector<const char*> calls = CallsOf([&] { return WriteHandOffFile(InStudy(study.File()), "pilot.txt"); });
+    std::string unflushed;  // the last write, until a flush
+    for (const char* call : calls) {
+      if (calls_under_test::kWriteCalls.count(call)) unflushed = call;
+      if (calls_under_test::kFlushCalls.count(call)) unflushed.clear();
+      EXPECT_FALSE(calls_under_test::kNamingCalls.count(call) && !unflushed.empty())
+          << layout.what << ": " << call << " after " << unflushed << " with nothing flushed";
+    }
+    EXPECT_EQ(unflushed, "") << layout.what << ": the write ends with bytes not flushed";
+  }
+}
+
 // A study on a lab machine with an earlier run's three hand-off files, run
 // from the command line or through the chooser and the dialog, as a lab has
 // it: plain files, each with a second name, or in a locked folder.

@@ -4,6 +4,7 @@
 // in turn use it.
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "study_data/windows_calls.h"
@@ -37,6 +38,12 @@ inline const NamedError kErrors[] = {
 
 inline void WINAPI NoWait(DWORD) {}
 inline void DoNotWait() { table.Sleep = NoWait; }
+
+// The calls that write a file's bytes, that flush them to the disk, and
+// that give a file its name.
+inline const std::set<std::string> kWriteCalls = {"WriteFile"};
+inline const std::set<std::string> kFlushCalls = {"FlushFileBuffers"};
+inline const std::set<std::string> kNamingCalls = {"ReplaceFileW", "MoveFileExW"};
 
 // The name a run of the given process gives its file beside the file.
 inline std::string NameBeside(const std::string& file, const std::string& processAndCount) {

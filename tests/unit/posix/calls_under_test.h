@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "study_data/posix_calls.h"
@@ -41,6 +42,12 @@ inline const NamedError kErrors[] = {
 
 inline int NoWait(const timespec*, timespec*) { return 0; }
 inline void DoNotWait() { table.nanosleep = NoWait; }
+
+// The calls that write a file's bytes, that flush them to the disk, and
+// that give a file its name.
+inline const std::set<std::string> kWriteCalls = {"pwrite"};
+inline const std::set<std::string> kFlushCalls = {"fsync"};
+inline const std::set<std::string> kNamingCalls = {"renameat"};
 
 // The name a run of the given process gives its file beside the file.
 inline std::string NameBeside(const std::string& file, const std::string& processAndCount) {
