@@ -12,7 +12,7 @@ bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes) {
 bool HandOffWriter::Write(const std::string& bytes) {
   if (!Reach()) return false;
   RemoveAbandonedFilesBeside();
-  switch (OpenOldFile()) {
+  switch (FindOldFile()) {
     case OldFile::Refused:
       return false;
     case OldFile::WrittenInPlaceOnly:

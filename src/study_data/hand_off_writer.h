@@ -41,21 +41,21 @@ class HandOffWriter {
 
  protected:
   enum class OldFile {
-    None,               // the file is yet to be made
-    Replaceable,        // it may be replaced by a file beside
-    WrittenInPlaceOnly, // a replacement would lose some of it (another name)
-    Refused,            // a folder, a device, or what this account may not write
+    None,                // the file is yet to be made
+    Replaceable,         // it may be replaced by a file beside
+    WrittenInPlaceOnly,  // a replacement would lose some of it (another name)
+    Refused,             // a folder, a device, or what this account may not write
   };
   enum class Made { Made, NameTaken, RefusedByTheFolder, Failed };
 
   // The stem of the names beside the file, in the system's text.
   virtual std::string StemBeside() const = 0;
 
-  // Finds the folder the file lies in; false when the path leads nowhere,
-  // or through what may not lead a run on.
+  // Finds the folder the file lies in, and what lies at its name; false
+  // when the path leads nowhere, or through what may not lead a run on.
   virtual bool Reach() = 0;
-  // The files beside that killed runs left: their names, and the seconds
-  // since each was last written.
+  // The files beside the file that may be a killed run's: their names, and
+  // the seconds since each was last written.
   struct Leftover {
     std::string name;
     long long age;
@@ -63,7 +63,9 @@ class HandOffWriter {
   virtual std::vector<Leftover> ListFilesBeside() = 0;
   // Removes the leftover where it is this account's and no run holds it.
   virtual void RemoveIfAbandoned(const std::string& name) = 0;
-  virtual OldFile OpenOldFile() = 0;
+  // What the old file is, opened where the system writes it through what it
+  // opened.
+  virtual OldFile FindOldFile() = 0;
 
   // The new file beside, made under the name given, which no file has.
   virtual Made MakeFileBeside(const std::string& name) = 0;

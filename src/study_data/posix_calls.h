@@ -24,31 +24,31 @@ inline int fcntl(int file, int command, struct flock* lock) { return ::fcntl(fil
 // Each call: its name, the function, what it returns when it fails (errno
 // then says why), and how it fails: doing nothing, or letting go of the
 // descriptor it was given all the same.
-#define STUDY_DATA_POSIX_CALLS(CALL)                    \
-  CALL(openat, fixed::openat, -1, DoingNothing)         \
-  CALL(close, ::close, -1, LettingGoAnyway)             \
-  CALL(read, ::read, -1, DoingNothing)                  \
-  CALL(pread, ::pread, -1, DoingNothing)                \
-  CALL(pwrite, ::pwrite, -1, DoingNothing)              \
-  CALL(fstat, ::fstat, -1, DoingNothing)                \
-  CALL(fstatat, ::fstatat, -1, DoingNothing)            \
-  CALL(readlinkat, ::readlinkat, -1, DoingNothing)      \
-  CALL(fdopendir, ::fdopendir, nullptr, DoingNothing)   \
-  CALL(readdir, ::readdir, nullptr, DoingNothing)       \
-  CALL(closedir, ::closedir, -1, LettingGoAnyway)       \
-  CALL(unlinkat, ::unlinkat, -1, DoingNothing)          \
-  CALL(renameat, ::renameat, -1, DoingNothing)          \
-  CALL(dup, ::dup, -1, DoingNothing)                    \
-  CALL(fcntl, fixed::fcntl, -1, DoingNothing)           \
-  CALL(fchown, ::fchown, -1, DoingNothing)              \
-  CALL(fchmod, ::fchmod, -1, DoingNothing)              \
-  CALL(ftruncate, ::ftruncate, -1, DoingNothing)        \
-  CALL(fsync, ::fsync, -1, DoingNothing)                \
-  CALL(fallocate, ::fallocate, -1, DoingNothing)        \
-  CALL(flistxattr, ::flistxattr, -1, DoingNothing)      \
-  CALL(fgetxattr, ::fgetxattr, -1, DoingNothing)        \
-  CALL(fsetxattr, ::fsetxattr, -1, DoingNothing)        \
-  CALL(fremovexattr, ::fremovexattr, -1, DoingNothing)  \
+#define STUDY_DATA_POSIX_CALLS(CALL)                   \
+  CALL(openat, fixed::openat, -1, DoingNothing)        \
+  CALL(close, ::close, -1, LettingGoAnyway)            \
+  CALL(read, ::read, -1, DoingNothing)                 \
+  CALL(pread, ::pread, -1, DoingNothing)               \
+  CALL(pwrite, ::pwrite, -1, DoingNothing)             \
+  CALL(fstat, ::fstat, -1, DoingNothing)               \
+  CALL(fstatat, ::fstatat, -1, DoingNothing)           \
+  CALL(readlinkat, ::readlinkat, -1, DoingNothing)     \
+  CALL(fdopendir, ::fdopendir, nullptr, DoingNothing)  \
+  CALL(readdir, ::readdir, nullptr, DoingNothing)      \
+  CALL(closedir, ::closedir, -1, LettingGoAnyway)      \
+  CALL(unlinkat, ::unlinkat, -1, DoingNothing)         \
+  CALL(renameat, ::renameat, -1, DoingNothing)         \
+  CALL(dup, ::dup, -1, DoingNothing)                   \
+  CALL(fcntl, fixed::fcntl, -1, DoingNothing)          \
+  CALL(fchown, ::fchown, -1, DoingNothing)             \
+  CALL(fchmod, ::fchmod, -1, DoingNothing)             \
+  CALL(ftruncate, ::ftruncate, -1, DoingNothing)       \
+  CALL(fsync, ::fsync, -1, DoingNothing)               \
+  CALL(fallocate, ::fallocate, -1, DoingNothing)       \
+  CALL(flistxattr, ::flistxattr, -1, DoingNothing)     \
+  CALL(fgetxattr, ::fgetxattr, -1, DoingNothing)       \
+  CALL(fsetxattr, ::fsetxattr, -1, DoingNothing)       \
+  CALL(fremovexattr, ::fremovexattr, -1, DoingNothing) \
   CALL(getrandom, ::getrandom, -1, DoingNothing)
 
 // C++ sees the C library's functions as throwing nothing; a test's stand-in

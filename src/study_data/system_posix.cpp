@@ -62,7 +62,8 @@ class Descriptor {
 
 bool WriteAll(int descriptor, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t wrote = posixCalls.pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    const ssize_t wrote =
+        posixCalls.pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     done += static_cast<std::size_t>(wrote);
@@ -279,7 +280,7 @@ class PosixHandOffWriter final : public HandOffWriter {
   // file (a file server's) is broken by the open, which, not waiting, says
   // so: the run waits its turn for it as for a lock. A file with other names
   // would keep the old bytes under them if it were replaced.
-  OldFile OpenOldFile() override {
+  OldFile FindOldFile() override {
     constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
     const auto leased = [&] {
       m_old.Reset(posixCalls.openat(Folder(), Name(), O_RDWR | kFlags, 0));

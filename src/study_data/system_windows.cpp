@@ -361,7 +361,7 @@ class WindowsHandOffWriter final : public HandOffWriter {
 
   // Refused, as an open for writing refuses them, at once: a folder, or a
   // file someone made read-only.
-  OldFile OpenOldFile() override {
+  OldFile FindOldFile() override {
     if (!m_exists) return OldFile::None;
     if (m_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return OldFile::Refused;
     return MayHaveOtherNames(m_path, m_attributes) ? OldFile::WrittenInPlaceOnly : OldFile::Replaceable;
@@ -369,8 +369,8 @@ class WindowsHandOffWriter final : public HandOffWriter {
 
   Made MakeFileBeside(const std::string& name) override {
     const std::wstring path = PathBeside(name);
-    m_beside.Reset(windowsCalls.CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
-                                            nullptr));
+    m_beside.Reset(
+        windowsCalls.CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
     if (m_beside.Valid()) {
       m_besidePath = path;
       return Made::Made;

@@ -13,28 +13,28 @@ namespace study_data::system {
 // Each call: its name, the function, what it returns when it fails (the last
 // error then says why), and how it fails: doing nothing, or letting go of the
 // handle it was given all the same.
-#define STUDY_DATA_WINDOWS_CALLS(CALL)                                                                    \
-  CALL(CreateFileW, ::CreateFileW, INVALID_HANDLE_VALUE, DoingNothing)                                   \
-  CALL(CloseHandle, ::CloseHandle, FALSE, LettingGoAnyway)                                               \
-  CALL(GetFileType, ::GetFileType, static_cast<DWORD>(FILE_TYPE_UNKNOWN), DoingNothing)                  \
-  CALL(ReadFile, ::ReadFile, FALSE, DoingNothing)                                                        \
-  CALL(WriteFile, ::WriteFile, FALSE, DoingNothing)                                                      \
-  CALL(FlushFileBuffers, ::FlushFileBuffers, FALSE, DoingNothing)                                        \
-  CALL(SetFilePointerEx, ::SetFilePointerEx, FALSE, DoingNothing)                                        \
-  CALL(SetEndOfFile, ::SetEndOfFile, FALSE, DoingNothing)                                                \
-  CALL(GetFileAttributesW, ::GetFileAttributesW, INVALID_FILE_ATTRIBUTES, DoingNothing)                  \
-  CALL(SetFileAttributesW, ::SetFileAttributesW, FALSE, DoingNothing)                                    \
-  CALL(GetFileInformationByHandle, ::GetFileInformationByHandle, FALSE, DoingNothing)                    \
-  CALL(ReplaceFileW, ::ReplaceFileW, FALSE, DoingNothing)                                                \
-  CALL(MoveFileExW, ::MoveFileExW, FALSE, DoingNothing)                                                  \
-  CALL(DeleteFileW, ::DeleteFileW, FALSE, DoingNothing)                                                  \
-  CALL(FindFirstFileW, ::FindFirstFileW, INVALID_HANDLE_VALUE, DoingNothing)                             \
-  CALL(FindNextFileW, ::FindNextFileW, FALSE, DoingNothing)                                              \
-  CALL(FindClose, ::FindClose, FALSE, LettingGoAnyway)                                                   \
-  CALL(GetVolumeInformationByHandleW, ::GetVolumeInformationByHandleW, FALSE, DoingNothing)              \
-  CALL(GetKernelObjectSecurity, ::GetKernelObjectSecurity, FALSE, DoingNothing)                          \
-  CALL(OpenProcessToken, ::OpenProcessToken, FALSE, DoingNothing)                                        \
-  CALL(GetTokenInformation, ::GetTokenInformation, FALSE, DoingNothing)                                  \
+#define STUDY_DATA_WINDOWS_CALLS(CALL)                                                      \
+  CALL(CreateFileW, ::CreateFileW, INVALID_HANDLE_VALUE, DoingNothing)                      \
+  CALL(CloseHandle, ::CloseHandle, FALSE, LettingGoAnyway)                                  \
+  CALL(GetFileType, ::GetFileType, static_cast<DWORD>(FILE_TYPE_UNKNOWN), DoingNothing)     \
+  CALL(ReadFile, ::ReadFile, FALSE, DoingNothing)                                           \
+  CALL(WriteFile, ::WriteFile, FALSE, DoingNothing)                                         \
+  CALL(FlushFileBuffers, ::FlushFileBuffers, FALSE, DoingNothing)                           \
+  CALL(SetFilePointerEx, ::SetFilePointerEx, FALSE, DoingNothing)                           \
+  CALL(SetEndOfFile, ::SetEndOfFile, FALSE, DoingNothing)                                   \
+  CALL(GetFileAttributesW, ::GetFileAttributesW, INVALID_FILE_ATTRIBUTES, DoingNothing)     \
+  CALL(SetFileAttributesW, ::SetFileAttributesW, FALSE, DoingNothing)                       \
+  CALL(GetFileInformationByHandle, ::GetFileInformationByHandle, FALSE, DoingNothing)       \
+  CALL(ReplaceFileW, ::ReplaceFileW, FALSE, DoingNothing)                                   \
+  CALL(MoveFileExW, ::MoveFileExW, FALSE, DoingNothing)                                     \
+  CALL(DeleteFileW, ::DeleteFileW, FALSE, DoingNothing)                                     \
+  CALL(FindFirstFileW, ::FindFirstFileW, INVALID_HANDLE_VALUE, DoingNothing)                \
+  CALL(FindNextFileW, ::FindNextFileW, FALSE, DoingNothing)                                 \
+  CALL(FindClose, ::FindClose, FALSE, LettingGoAnyway)                                      \
+  CALL(GetVolumeInformationByHandleW, ::GetVolumeInformationByHandleW, FALSE, DoingNothing) \
+  CALL(GetKernelObjectSecurity, ::GetKernelObjectSecurity, FALSE, DoingNothing)             \
+  CALL(OpenProcessToken, ::OpenProcessToken, FALSE, DoingNothing)                           \
+  CALL(GetTokenInformation, ::GetTokenInformation, FALSE, DoingNothing)                     \
   CALL(SetFileInformationByHandle, ::SetFileInformationByHandle, FALSE, DoingNothing)
 
 struct WindowsCalls {

@@ -14,8 +14,8 @@
 
 #include "app/launcher_app.h"
 #include "failing_calls.h"
-#include "hand_off_layouts.h"
 #include "framework/scripted/scripted_backend.h"
+#include "hand_off_layouts.h"
 #include "resource.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
@@ -75,7 +75,8 @@ TEST(HandOffCalls, FlushTheBytesBeforeTheFileTakesItsName) {
     LaidOut study(layout);
     study.LayOut();
     CountEveryCall();
-    const std::vector<const char*> calls = CallsOf([&] { return WriteHandOffFile(InStudy(study.File()), "pilot.txt"); });
+    const std::vector<const char*> calls =
+        CallsOf([&] { return WriteHandOffFile(InStudy(study.File()), "pilot.txt"); });
     std::string unflushed;  // the last write, until a flush
     for (const char* call : calls) {
       if (calls_under_test::kWriteCalls.count(call)) unflushed = call;

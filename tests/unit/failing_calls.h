@@ -32,7 +32,7 @@ enum class Fails { DoingNothing, LettingGoAnyway };
 template <auto kCall>
 struct Counted;
 
-template <typename Result, typename... Arguments, Result(CALLS_UNDER_TEST_CONVENTION* Calls::*kCall)(Arguments...)>
+template <typename Result, typename... Arguments, Result (CALLS_UNDER_TEST_CONVENTION* Calls::*kCall)(Arguments...)>
 struct Counted<kCall> {
   static inline const char* name = nullptr;
   static inline Result failed{};
@@ -69,10 +69,10 @@ inline void CountEveryCall() {
   injection.failing = 0;
   injection.calls.clear();
   injection.atEachCall = nullptr;
-#define FAILING_CALLS_COUNT(call, function, failedWith, howItFails)          \
-  Counted<&Calls::call>::name = #call;                                       \
-  Counted<&Calls::call>::failed = failedWith;                                \
-  Counted<&Calls::call>::how = Fails::howItFails;                            \
+#define FAILING_CALLS_COUNT(call, function, failedWith, howItFails) \
+  Counted<& Calls::call>::name = #call;                             \
+  Counted<& Calls::call>::failed = failedWith;                      \
+  Counted<& Calls::call>::how = Fails::howItFails;                  \
   calls_under_test::table.call = &Counted<&Calls::call>::Call;
   CALLS_UNDER_TEST(FAILING_CALLS_COUNT)
 #undef FAILING_CALLS_COUNT
