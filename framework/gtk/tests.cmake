@@ -21,11 +21,7 @@ add_e2e_scenarios(PREFIX e2e DRIVER e2e/scenarios.sh
               "XDG_DATA_DIRS=${installed_desktop}/data:/usr/local/share:/usr/share"
               "XDG_CONFIG_DIRS=${installed_desktop}/config:/etc/xdg"
   PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
-# The runs with failing calls, and those held at each open, show no window,
-# so they need not wait for the display while other scenarios use it. Each
-# starts the launcher under strace tens of times, which a busy machine makes
-# several times slower.
-foreach(layout IN ITEMS replacing_whole with_second_names in_a_locked_folder)
-  set_tests_properties(e2e.every_failing_call_keeps_the_promises_${layout} PROPERTIES RESOURCE_LOCK "" TIMEOUT 600)
-endforeach()
+# The runs held at each open show no window, so they need not wait for the
+# display while other scenarios use it. They start the launcher under strace
+# tens of times, which a busy machine makes several times slower.
 set_tests_properties(e2e.a_member_redirects_no_run_at_any_name_it_opens PROPERTIES RESOURCE_LOCK "" TIMEOUT 600)

@@ -4,22 +4,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "files_beside.h"
+#include "hand_off_writer.h"
+#include "posix_calls.h"
 #include "posix_files.h"
 #include "system.h"
 
 namespace study_data::system {
 
 namespace fs = std::filesystem;
+
+PosixCalls posixCalls;
 
 const char kPathSeparator = '/';
 const char* const kPathSeparators = "/";
@@ -28,14 +29,6 @@ namespace {
 
 // The most links followed on the way to a file, as the kernel allows.
 constexpr int kMostLinks = 40;
-
-// The most of an old file kept in memory, to put back should writing in place fail.
-constexpr off_t kMostBytesKept = 16 << 20;
-
-// How long a run waits for another run, or another program, that holds the
-// file (a lock on it, or a lease), and how often it looks.
-constexpr std::chrono::milliseconds kTurnWait{5000};
-constexpr std::chrono::milliseconds kTurnPoll{10};
 
 // A file descriptor, closed when it goes out of scope unless closed before.
 class Descriptor {
@@ -60,7 +53,7 @@ class Descriptor {
   // A file system may report a failed write only here.
   bool Close() {
     const int descriptor = std::exchange(m_descriptor, -1);
-    return descriptor < 0 || close(descriptor) == 0;
+    return descriptor < 0 || posixCalls.close(descriptor) == 0;
   }
 
  private:
@@ -69,7 +62,8 @@ class Descriptor {
 
 bool WriteAll(int descriptor, const std::string& bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t wrote = pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    const ssize_t wrote =
+        posixCalls.pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     done += static_cast<std::size_t>(wrote);
@@ -189,11 +183,6 @@ std::optional<Place> Reach(const PathInStudy& path) {
   }
 }
 
-// Files beside a file are named "." + its name + "." + process id + "-" + a
-// count + ".tmp": a dot name, hidden as the hand-off files' readers never
-// look for it.
-std::string BesideStem(const std::string& name) { return "." + name + "."; }
-
 // Whether a run may still be writing the file beside that the status is
 // of: a run holds a lock on its file beside while it lives. The lock is
 // asked through a descriptor for reading, else for writing, as a leftover
@@ -205,140 +194,27 @@ std::string BesideStem(const std::string& name) { return "." + name + "."; }
 bool MayBeWritten(int folder, const std::string& name, const struct stat& status) {
   constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
   bool exclusive = false;
-  Descriptor left(openat(folder, name.c_str(), O_RDONLY | kFlags));
+  Descriptor left(posixCalls.openat(folder, name.c_str(), O_RDONLY | kFlags, 0));
   if (!left.Valid() && errno == EACCES) {
     exclusive = true;
-    left.Reset(openat(folder, name.c_str(), O_WRONLY | kFlags));
+    left.Reset(posixCalls.openat(folder, name.c_str(), O_WRONLY | kFlags, 0));
   }
   if (!left.Valid()) return errno != EACCES;
   struct stat opened {};
   // Another file may have taken the name meanwhile.
-  if (fstat(left.Get(), &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino) return true;
+  if (posixCalls.fstat(left.Get(), &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)
+    return true;
   return TryToLock(left.Get(), exclusive) != Lock::Taken;
 }
 
-// A run killed between writing the file beside and putting it in place
-// leaves it behind; the next run that writes the file removes those of its
-// own account that no run can still be writing: a run holds a lock on its
-// file beside while it lives, and its clock or its file server's may be off
-// by an hour. Nothing here may stop the run, so failures are passed over.
-void RemoveAbandonedFilesBeside(const Place& place) {
-  const int folder = place.folder.Get();
-  const std::string stem = BesideStem(place.name);
-  Descriptor listed(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  const std::unique_ptr<DIR, int (*)(DIR*)> entries(listed.Valid() ? fdopendir(listed.Get()) : nullptr, closedir);
-  if (!entries) return;
-  listed.Release();
-  const std::time_t now = std::time(nullptr);
-  while (const dirent* entry = readdir(entries.get())) {
-    const std::string name = entry->d_name;
-    struct stat status {};
-    if (!IsNameBeside(name, stem) || fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(status.st_mode) && status.st_uid == geteuid() && now - status.st_mtime > kAbandonedAfterSeconds &&
-        !MayBeWritten(folder, name, status))
-      unlinkat(folder, name.c_str(), 0);
-  }
-}
-
-// A new file beside another, removed again unless it was put in that one's
-// place. It is locked while it lives, so that no other run takes it for a
-// leftover.
-class FileBeside {
- public:
-  // mode: of the new file until it takes the old one's.
-  FileBeside(const Place& place, mode_t mode) : m_folder(place.folder.Get()) {
-    static unsigned made = 0;
-    const std::string stem = BesideStem(place.name) + std::to_string(getpid()) + "-";
-    for (int attempt = 0; attempt < 100 && !m_file.Valid(); ++attempt) {
-      m_name = stem + std::to_string(++made) + ".tmp";
-      m_file.Reset(openat(m_folder, m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-      if (!m_file.Valid() && errno != EEXIST) break;
-    }
-    m_error = m_file.Valid() ? 0 : errno;
-    // The lock belongs to the open file, and a second descriptor of it keeps
-    // it past the close that reports how the writing went.
-    if (m_file.Valid()) m_lock.Reset(dup(m_file.Get()));
-    if (m_lock.Valid()) TryToLock(m_lock.Get(), true);
-  }
-  ~FileBeside() {
-    m_file.Close();
-    if (!m_moved && m_error == 0) unlinkat(m_folder, m_name.c_str(), 0);  // only what it made
-  }
-  FileBeside(const FileBeside&) = delete;
-  FileBeside& operator=(const FileBeside&) = delete;
-
-  Descriptor& File() { return m_file; }
-  // Why the file could not be made.
-  int Error() const { return m_error; }
-
-  // The owner, group, extended attributes (an ACL among them) and, last, the
-  // mode of the file it is to replace, as far as this account may give them;
-  // false when it may not give all of them. Until the mode, the file grants
-  // no one what the old one denies: an ACL gives the mode's permissions of
-  // the old file, and set-user-ID and set-group-ID bits come after the last
-  // write, which would clear them.
-  bool TakeWhatTheOldFileHas(int oldFile, const struct stat& old) {
-    if (fchown(m_file.Get(), old.st_uid, old.st_gid) != 0 || !CopyExtendedAttributes(oldFile, m_file.Get()) ||
-        fchmod(m_file.Get(), old.st_mode & 07777) != 0)
-      return false;
-    // A set-group-ID bit the account may not give is dropped without a word.
-    struct stat now {};
-    return fstat(m_file.Get(), &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
-           now.st_mode == old.st_mode;
-  }
-
-  bool MoveOver(const Place& place) {
-    m_moved = m_file.Close() && renameat(m_folder, m_name.c_str(), m_folder, place.name.c_str()) == 0;
-    return m_moved;
-  }
-
- private:
-  int m_folder;
-  std::string m_name;
-  Descriptor m_file{-1};
-  Descriptor m_lock{-1};
-  int m_error = 0;
-  bool m_moved = false;
-};
-
 // A folder that takes no new file: a lab locked it, leaving its files writable.
 bool IsRefusedByTheFolder(int error) { return error == EACCES || error == EPERM; }
-
-enum class Replacement { Done, Failed, NotPossible };
-
-// The file as it is, opened to be written.
-struct OldFile {
-  Descriptor file{-1};
-  struct stat status {};
-  bool readable = false;
-};
-
-// Replaces the file by a new one beside it, where that keeps what it was: not
-// for a file with other names, which would keep the old bytes, nor where the
-// folder takes no new file or the new one cannot have all the old one has.
-// The new file is this account's alone until it takes the old one's mode.
-Replacement ReplaceWhole(const Place& place, const std::string& bytes, const OldFile* old) {
-  if (old && old->status.st_nlink > 1) return Replacement::NotPossible;
-  // A file made where there was none gets the mode a plain create gives it.
-  FileBeside replacement(place, old ? 0600 : 0666);
-  if (!replacement.File().Valid())
-    return IsRefusedByTheFolder(replacement.Error()) ? Replacement::NotPossible : Replacement::Failed;
-  const int file = replacement.File().Get();
-  if (!WriteAll(file, bytes)) return Replacement::Failed;
-  if (old && !replacement.TakeWhatTheOldFileHas(old->file.Get(), old->status)) return Replacement::NotPossible;
-  // The bytes reach the disk before the new file takes the old one's place.
-  return (!old || fsync(file) == 0) && replacement.MoveOver(place) ? Replacement::Done : Replacement::Failed;
-}
-
-bool WriteAt(int file, const std::string& bytes) {
-  return WriteAll(file, bytes) && ftruncate(file, static_cast<off_t>(bytes.size())) == 0 && fsync(file) == 0;
-}
 
 std::optional<std::string> ReadAll(int file, off_t size) {
   std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
   std::size_t done = 0;
   for (ssize_t got = 1; got > 0 && done < bytes.size(); done += static_cast<std::size_t>(got)) {
-    got = pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    got = posixCalls.pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) got = 0;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
@@ -348,100 +224,182 @@ std::optional<std::string> ReadAll(int file, off_t size) {
   return bytes;
 }
 
-bool ContentIs(int file, const std::string& bytes) {
-  struct stat status {};
-  return fstat(file, &status) == 0 && ReadAll(file, status.st_size) == bytes;
-}
-
-// Asks again while another program holds the file, until it lets go or a
-// few seconds have passed, and says whether it let go.
-bool WaitsItsTurn(const std::function<bool()>& heldElsewhere) {
-  const auto until = std::chrono::steady_clock::now() + kTurnWait;
-  while (heldElsewhere()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(kTurnPoll);
+// Every call acts on the folder reached, whatever is renamed meanwhile.
+class PosixHandOffWriter final : public HandOffWriter {
+ public:
+  explicit PosixHandOffWriter(PathInStudy path) : m_path(std::move(path)) {}
+  ~PosixHandOffWriter() override {
+    m_beside.Close();
+    if (!m_besideName.empty() && !m_moved) posixCalls.unlinkat(Folder(), m_besideName.c_str(), 0);
   }
-  return true;
-}
+  PosixHandOffWriter(const PosixHandOffWriter&) = delete;
+  PosixHandOffWriter& operator=(const PosixHandOffWriter&) = delete;
 
-// Runs that write in place take their turns, as does any other program that
-// takes the file's lock (with fcntl: a lock taken with flock is another
-// kind, which the run does not see); false when another held it all the
-// while. A file system without locks lets every run go.
-bool WaitForTheLock(int file) {
-  return WaitsItsTurn([file] { return TryToLock(file, true) == Lock::HeldElsewhere; });
-}
+ private:
+  int Folder() const { return m_place->folder.Get(); }
+  const char* Name() const { return m_place->name.c_str(); }
 
-// A reader may find a part of the new bytes meanwhile, but the file ends as
-// the old bytes or the new: room is asked for first where the file system
-// can promise it, and a write that fails part way puts the old bytes back.
-// The old bytes are read under the lock, so no other run changes them
-// before the last write; the mode comes back after it, as a write by an
-// ordinary account clears set-user-ID and set-group-ID bits.
-bool WriteInPlace(OldFile& old, const std::string& bytes) {
-  const int file = old.file.Get();
-  if (!old.readable || !WaitForTheLock(file)) return false;
-  struct stat status {};
-  if (fstat(file, &status) != 0 || status.st_size > kMostBytesKept) return false;
-  const std::optional<std::string> kept = ReadAll(file, status.st_size);
-  if (!kept) return false;  // what could not be kept could not be put back
-  const auto size = static_cast<off_t>(bytes.size());
-  if (size > status.st_size && !ReserveRoom(file, size)) return false;
-  bool written = WriteAt(file, bytes);
-  // The old bytes fit where they were; whatever failed may pass a second time.
-  for (int attempt = 0; !written && attempt < 2; ++attempt)
-    if (WriteAt(file, *kept) && ContentIs(file, *kept)) break;
-  struct stat now {};
-  // Only the owner may give the bits back; another account's write loses them.
-  if (fstat(file, &now) == 0 && now.st_mode != status.st_mode && fchmod(file, status.st_mode & 07777) != 0 &&
-      errno != EPERM)
-    written = false;
-  return old.file.Close() && written;
-}
+  // A dot name, hidden, as the hand-off files' readers never look for it.
+  std::string StemBeside() const override { return "." + m_place->name + "."; }
 
-enum class Found { File, None, Refused };
+  bool Reach() override {
+    m_place = study_data::system::Reach(m_path);
+    return m_place.has_value();
+  }
 
-// The file, opened to be written, so that a file this account may not write
-// is refused as a plain open for writing refuses it; a pipe put in its place
-// does not wait for a reader, and a link put there meanwhile is not followed.
-// Opened for reading too where this account may, so that a write in place
-// can keep what it holds. A lease another program holds on the file (a file
-// server's) is broken by the open, which, not waiting, says so: the run waits
-// its turn for it as for a lock.
-Found OpenOldFile(const Place& place, OldFile& old) {
-  constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
-  const int folder = place.folder.Get();
-  const auto leased = [&] {
-    old.file.Reset(openat(folder, place.name.c_str(), O_RDWR | kFlags));
-    old.readable = old.file.Valid();
-    if (!old.readable && errno == EACCES) old.file.Reset(openat(folder, place.name.c_str(), O_WRONLY | kFlags));
-    return !old.file.Valid() && errno == EWOULDBLOCK;
-  };
-  if (!WaitsItsTurn(leased)) return Found::Refused;
-  if (!old.file.Valid()) return errno == ENOENT ? Found::None : Found::Refused;
-  if (fstat(old.file.Get(), &old.status) != 0 || !S_ISREG(old.status.st_mode)) return Found::Refused;
-  return Found::File;
-}
+  std::vector<Leftover> ListFilesBeside() override {
+    std::vector<Leftover> found;
+    Descriptor listed(posixCalls.openat(Folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    const std::unique_ptr<DIR, int (*)(DIR*)> entries(listed.Valid() ? posixCalls.fdopendir(listed.Get()) : nullptr,
+                                                      posixCalls.closedir);
+    if (!entries) return found;
+    listed.Release();
+    const std::string stem = StemBeside();
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = posixCalls.readdir(entries.get())) {
+      struct stat status {};
+      if (IsNameBeside(entry->d_name, stem) &&
+          posixCalls.fstatat(Folder(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        found.push_back({entry->d_name, now - status.st_mtime});
+    }
+    return found;
+  }
+
+  void RemoveIfAbandoned(const std::string& name) override {
+    struct stat status {};
+    if (posixCalls.fstatat(Folder(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+        status.st_uid == geteuid() && !MayBeWritten(Folder(), name, status))
+      posixCalls.unlinkat(Folder(), name.c_str(), 0);
+  }
+
+  // Opened to be written, so that a file this account may not write is
+  // refused as a plain open for writing refuses it; a pipe put in its place
+  // does not wait for a reader, and a link put there meanwhile is not
+  // followed. Opened for reading too where this account may, so that a write
+  // in place can keep what it holds. A lease another program holds on the
+  // file (a file server's) is broken by the open, which, not waiting, says
+  // so: the run waits its turn for it as for a lock. A file with other names
+  // would keep the old bytes under them if it were replaced.
+  OldFile FindOldFile() override {
+    constexpr int kFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
+    const auto leased = [&] {
+      m_old.Reset(posixCalls.openat(Folder(), Name(), O_RDWR | kFlags, 0));
+      m_oldReadable = m_old.Valid();
+      if (!m_oldReadable && errno == EACCES) m_old.Reset(posixCalls.openat(Folder(), Name(), O_WRONLY | kFlags, 0));
+      return !m_old.Valid() && errno == EWOULDBLOCK;
+    };
+    if (!WaitsItsTurn(leased)) return OldFile::Refused;
+    if (!m_old.Valid()) return errno == ENOENT ? OldFile::None : OldFile::Refused;
+    if (posixCalls.fstat(m_old.Get(), &m_oldStatus) != 0 || !S_ISREG(m_oldStatus.st_mode)) return OldFile::Refused;
+    return m_oldStatus.st_nlink > 1 ? OldFile::WrittenInPlaceOnly : OldFile::Replaceable;
+  }
+
+  // A file made where there was none gets the mode a plain create gives it;
+  // one to take another's place is this account's alone until it takes that
+  // one's. It is locked while it lives, so that no other run takes it for a
+  // leftover: the lock belongs to the open file, and a second descriptor of
+  // it keeps it past the close that reports how the writing went.
+  Made MakeFileBeside(const std::string& name) override {
+    const mode_t mode = m_old.Valid() ? 0600 : 0666;
+    Descriptor made(
+        posixCalls.openat(Folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!made.Valid()) {
+      if (errno == EEXIST) return Made::NameTaken;
+      return IsRefusedByTheFolder(errno) ? Made::RefusedByTheFolder : Made::Failed;
+    }
+    m_beside = std::move(made);
+    m_besideName = name;
+    m_besideLock.Reset(posixCalls.dup(m_beside.Get()));
+    if (m_besideLock.Valid()) TryToLock(m_besideLock.Get(), true);
+    return Made::Made;
+  }
+
+  bool WriteFileBeside(const std::string& bytes) override { return WriteAll(m_beside.Get(), bytes); }
+
+  // The owner, group, extended attributes (an ACL among them) and, last, the
+  // mode of the old file, as far as this account may give them. Until the
+  // mode, the file grants no one what the old one denies: an ACL gives the
+  // mode's permissions of the old file, and set-user-ID and set-group-ID bits
+  // come after the last write, which would clear them.
+  bool GiveItTheOldFilesIdentity() override {
+    const int file = m_beside.Get();
+    const struct stat& old = m_oldStatus;
+    if (posixCalls.fchown(file, old.st_uid, old.st_gid) != 0 || !CopyExtendedAttributes(m_old.Get(), file) ||
+        posixCalls.fchmod(file, old.st_mode & 07777) != 0)
+      return false;
+    // A set-group-ID bit the account may not give is dropped without a word.
+    struct stat now {};
+    return posixCalls.fstat(file, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           now.st_mode == old.st_mode;
+  }
+
+  bool FlushFileBeside() override { return posixCalls.fsync(m_beside.Get()) == 0; }
+
+  bool PutItInPlace(bool) override {
+    m_moved = m_beside.Close() && posixCalls.renameat(Folder(), m_besideName.c_str(), Folder(), Name()) == 0;
+    return m_moved;
+  }
+
+  bool OpenInPlace() override { return m_oldReadable; }
+
+  // Runs that write in place take their turns, as does any other program
+  // that takes the file's lock (with fcntl: a lock taken with flock is
+  // another kind, which the run does not see). A file system without locks
+  // lets every run go.
+  bool TakeTurn() override { return TryToLock(m_old.Get(), true) != Lock::HeldElsewhere; }
+
+  // The mode is kept from the first read, in the run's turn.
+  std::optional<std::string> ReadInPlace(std::size_t most) override {
+    struct stat status {};
+    if (posixCalls.fstat(m_old.Get(), &status) != 0 || static_cast<std::size_t>(status.st_size) > most)
+      return std::nullopt;
+    if (!m_modeInPlace) m_modeInPlace = status.st_mode;
+    return ReadAll(m_old.Get(), status.st_size);
+  }
+
+  bool ReserveRoom(std::size_t size) override {
+    return study_data::system::ReserveRoom(m_old.Get(), static_cast<off_t>(size));
+  }
+
+  bool Overwrite(const std::string& bytes) override {
+    const int file = m_old.Get();
+    return WriteAll(file, bytes) && posixCalls.ftruncate(file, static_cast<off_t>(bytes.size())) == 0 &&
+           posixCalls.fsync(file) == 0;
+  }
+
+  // A write by an ordinary account clears set-user-ID and set-group-ID bits;
+  // only the owner may give them back, and another account's write loses them.
+  bool EndInPlace() override {
+    struct stat now {};
+    const bool modeKept = !m_modeInPlace || posixCalls.fstat(m_old.Get(), &now) != 0 || now.st_mode == *m_modeInPlace ||
+                          posixCalls.fchmod(m_old.Get(), *m_modeInPlace & 07777) == 0 || errno == EPERM;
+    return m_old.Close() && modeKept;
+  }
+
+  void Pause(unsigned milliseconds) override {
+    const timespec pause{0, static_cast<long>(milliseconds) * 1000000L};
+    posixCalls.nanosleep(&pause, nullptr);
+  }
+
+  PathInStudy m_path;
+  std::optional<Place> m_place;
+  Descriptor m_old{-1};
+  struct stat m_oldStatus {};
+  bool m_oldReadable = false;
+  std::optional<mode_t> m_modeInPlace;
+  std::string m_besideName;  // of the file beside this run made, if any
+  Descriptor m_beside{-1};
+  Descriptor m_besideLock{-1};
+  bool m_moved = false;
+};
 
 }  // namespace
 
-bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes) {
-  const std::optional<Place> place = Reach(path);
-  if (!place) return false;
-  RemoveAbandonedFilesBeside(*place);
-  OldFile old;
-  const Found found = OpenOldFile(*place, old);
-  if (found == Found::Refused) return false;
-  switch (ReplaceWhole(*place, bytes, found == Found::File ? &old : nullptr)) {
-    case Replacement::Done:
-      return true;
-    case Replacement::Failed:
-      return false;
-    case Replacement::NotPossible:
-      break;
-  }
-  return found == Found::File && WriteInPlace(old, bytes);
+std::unique_ptr<HandOffWriter> HandOffWriterFor(const PathInStudy& path) {
+  return std::make_unique<PosixHandOffWriter>(path);
 }
+
+unsigned long ThisProcess() { return static_cast<unsigned long>(getpid()); }
 
 namespace {
 
@@ -455,7 +413,7 @@ FileToRead OpenedForReading(Descriptor opened) {
     return result;
   }
   struct stat status {};
-  if (fstat(opened.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
+  if (posixCalls.fstat(opened.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return result;
   result.file = ReadableFile(opened.Release());
   return result;
 }
@@ -463,19 +421,19 @@ FileToRead OpenedForReading(Descriptor opened) {
 }  // namespace
 
 FileToRead OpenForReading(const std::string& path) {
-  return OpenedForReading(Descriptor(open(path.c_str(), kReadFlags)));
+  return OpenedForReading(Descriptor(posixCalls.openat(AT_FDCWD, path.c_str(), kReadFlags, 0)));
 }
 
 FileToRead OpenInStudyForReading(const PathInStudy& path) {
   const std::optional<Place> place = Reach(path);
   return OpenedForReading(
-      Descriptor(place ? openat(place->folder.Get(), place->name.c_str(), kReadFlags | O_NOFOLLOW) : -1));
+      Descriptor(place ? posixCalls.openat(place->folder.Get(), place->name.c_str(), kReadFlags | O_NOFOLLOW, 0) : -1));
 }
 
 std::optional<std::size_t> ReadableFile::Read(char* into, std::size_t most) {
   std::size_t done = 0;
   while (done < most) {
-    const ssize_t got = read(static_cast<int>(m_handle), into + done, most - done);
+    const ssize_t got = posixCalls.read(static_cast<int>(m_handle), into + done, most - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
@@ -485,7 +443,7 @@ std::optional<std::size_t> ReadableFile::Read(char* into, std::size_t most) {
 }
 
 void ReadableFile::Close() {
-  if (IsOpen()) close(static_cast<int>(std::exchange(m_handle, kNone)));
+  if (IsOpen()) posixCalls.close(static_cast<int>(std::exchange(m_handle, kNone)));
 }
 
 // ".." steps back from the physical folder reached so far, as the system does

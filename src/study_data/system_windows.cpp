@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files_beside.h"
+#include "hand_off_writer.h"
 #include "system.h"
 #include "text/unicode.h"
 #include "windows_calls.h"
@@ -95,15 +96,9 @@ void ReadableFile::Close() {
 
 namespace {
 
-// How long a reader that holds the old file open may delay its replacement,
-// or the removal of a file beside it: a page loads the file and lets go of it
-// within moments.
-constexpr int kReplaceAttempts = 250;
+// How long a reader that holds a file beside may delay its removal: beyond
+// it, the file is left hidden, to the runs after.
 constexpr int kRemoveAttempts = 50;
-constexpr DWORD kReplaceWaitMs = 20;
-
-// In a file time's 100 ns.
-constexpr ULONGLONG kAbandonedAfter = kAbandonedAfterSeconds * 10000000ULL;
 
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
@@ -121,24 +116,6 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
 
 bool FromStart(HANDLE file) { return windowsCalls.SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN); }
 
-bool ReadAll(HANDLE file, std::string& bytes) {
-  bytes.clear();
-  if (!FromStart(file)) return false;
-  char piece[4096];
-  for (;;) {
-    DWORD got = 0;
-    if (!windowsCalls.ReadFile(file, piece, sizeof piece, &got, nullptr)) return false;
-    if (got == 0) return true;
-    bytes.append(piece, got);
-  }
-}
-
-// The file holds the bytes alone, and they reached the disk.
-bool Overwrite(HANDLE file, const std::string& bytes) {
-  return FromStart(file) && WriteAll(file, bytes) && windowsCalls.SetEndOfFile(file) &&
-         windowsCalls.FlushFileBuffers(file);
-}
-
 // Someone who holds the file open, or a delete of it still pending, keeps it
 // in place for a moment; so do the failures ReplaceFileW documents part way.
 // Another run's replacement has the file under its backup name for a moment:
@@ -150,37 +127,25 @@ bool IsBusy(DWORD error) {
          error == ERROR_FILE_NOT_FOUND;
 }
 
-enum class Name { There, Gone, Unknown };
+enum class AtPath { File, Nothing, Unknown };
 
-Name Look(const std::wstring& path) {
-  if (windowsCalls.GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Name::There;
+// What is at a path: a file (or a folder), nothing, or what cannot be told.
+AtPath WhatIsAt(const std::wstring& path) {
+  if (windowsCalls.GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return AtPath::File;
   const DWORD error = GetLastError();
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Name::Gone : Name::Unknown;
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? AtPath::Nothing : AtPath::Unknown;
 }
 
-// Files beside path are named path + "." + process id + "-" + a count +
-// ".tmp": the new file before it takes the old one's place, and the old one,
-// under the backup name, until it is removed.
-std::wstring NameBeside(const std::wstring& path) {
-  static unsigned made = 0;
-  return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++made) + L".tmp";
-}
-
-// A name beside that no file has: a killed run of the same process id may
-// have left one, which the call would take for a backup of its own.
-std::wstring FreeNameBeside(const std::wstring& path) {
-  std::wstring name = NameBeside(path);
-  for (int attempt = 0; attempt < 100 && Look(name) == Name::There; ++attempt) name = NameBeside(path);
-  return name;
+bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  return windowsCalls.MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH);
 }
 
 // A file beside, removed; where a reader holds it, once it lets go. One that
-// still cannot be removed is hidden and left to the runs after (see
-// RemoveAbandonedFilesBeside).
+// still cannot be removed is hidden and left to the runs after.
 void RemoveBeside(const std::wstring& path) {
   for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
-    if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
-    if (windowsCalls.DeleteFileW(path.c_str()) || Look(path) == Name::Gone) return;
+    if (attempt > 0) windowsCalls.Sleep(kTurnPauseMs);
+    if (windowsCalls.DeleteFileW(path.c_str()) || WhatIsAt(path) == AtPath::Nothing) return;
   }
   windowsCalls.SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
 }
@@ -201,117 +166,6 @@ bool EndsWithAttributes(const std::wstring& path, DWORD attributes) {
     if (give == kGives) return false;
     windowsCalls.SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
   }
-}
-
-// A new, hidden file beside another, as a dot name hides it elsewhere: a run
-// killed while writing leaves it among the study's files. Removed again
-// unless it was put in that one's place.
-class FileBeside {
- public:
-  explicit FileBeside(const std::wstring& path) {
-    for (int attempt = 0; attempt < 100 && !m_file.Valid(); ++attempt) {
-      m_path = NameBeside(path);
-      m_file.Reset(windowsCalls.CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_HIDDEN, nullptr));
-      m_error = m_file.Valid() ? ERROR_SUCCESS : GetLastError();
-      if (m_error != ERROR_FILE_EXISTS) break;
-    }
-  }
-  ~FileBeside() {
-    m_file.Close();
-    if (!m_moved && m_error == ERROR_SUCCESS) RemoveBeside(m_path);  // only what it made
-  }
-  FileBeside(const FileBeside&) = delete;
-  FileBeside& operator=(const FileBeside&) = delete;
-
-  bool Valid() const { return m_file.Valid(); }
-  // The folder takes no new file, though its files may still be written.
-  bool RefusedByTheFolder() const { return m_error == ERROR_ACCESS_DENIED; }
-
-  // The bytes reach the disk before the file takes another's place.
-  bool Write(const std::string& bytes) {
-    return WriteAll(m_file.Get(), bytes) && windowsCalls.FlushFileBuffers(m_file.Get()) && m_file.Close();
-  }
-
-  // The replaced file's attributes and security stay, and so does its
-  // identity for whoever tracks it. The new file stays hidden until it has
-  // the name, so that a run killed before leaves no file that shows; then it
-  // is given the attributes, which Windows's call has already moved over and
-  // Wine's has not. The old file goes to a backup name beside, so that
-  // wherever the call stops, each file lies under a name known here.
-  bool Replace(const std::wstring& path, DWORD attributes) {
-    attributes &= kSettableAttributes;
-    std::wstring backup;
-    for (int attempt = 0; attempt < kReplaceAttempts && !m_moved; ++attempt) {
-      if (attempt > 0) windowsCalls.Sleep(kReplaceWaitMs);
-      if (backup.empty() || Look(backup) != Name::Gone) backup = FreeNameBeside(path);
-      m_moved = windowsCalls.ReplaceFileW(path.c_str(), m_path.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                          nullptr, nullptr);
-      if (m_moved) {
-        RemoveBeside(backup);
-        break;
-      }
-      const DWORD error = GetLastError();
-      switch (Look(path)) {
-        case Name::There:
-          // Where the call moved the old file to the backup name and another
-          // run's file took the name before the new one could, the old text
-          // is no one's: the next attempt replaces that run's file.
-          if (Look(backup) == Name::There) RemoveBeside(backup);
-          break;
-        case Name::Gone:
-          // The old file goes back, from the backup name where it lies there,
-          // and the next attempt replaces it; where it cannot, the new file
-          // takes the name.
-          if (Look(backup) == Name::There && Move(backup, path, 0)) break;
-          m_moved = Move(m_path, path, MOVEFILE_REPLACE_EXISTING);
-          if (!m_moved) return false;
-          RemoveBeside(backup);
-          continue;
-        case Name::Unknown:
-          return false;
-      }
-      if (!IsBusy(error)) return false;
-      // Windows's call gives it the old file's attributes where it fails
-      // part way: hidden again while it waits.
-      windowsCalls.SetFileAttributesW(m_path.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    }
-    return m_moved && EndsWithAttributes(path, attributes);
-  }
-
-  // A file that takes the place of none has the attributes given once it has
-  // the name: those of a plain create, or of the file a replacement left
-  // under its backup name.
-  bool MoveTo(const std::wstring& path, DWORD attributes) {
-    m_moved = Move(m_path, path, MOVEFILE_REPLACE_EXISTING);
-    return m_moved && EndsWithAttributes(path, attributes & kSettableAttributes);
-  }
-
- private:
-  static bool Move(const std::wstring& from, const std::wstring& to, DWORD flags) {
-    return windowsCalls.MoveFileExW(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH);
-  }
-
-  std::wstring m_path;
-  OwnedHandle m_file;
-  DWORD m_error = ERROR_SUCCESS;
-  bool m_moved = false;
-};
-
-// Written over where it lies. The old text is kept first (hand-off files are
-// small): a write that fails part way puts it back, so the file holds the old
-// text or the new, never a part of either.
-bool WriteInPlace(const std::wstring& path, const std::string& bytes) {
-  const OwnedHandle file(windowsCalls.CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  std::string old;
-  if (!file.Valid() || !ReadAll(file.Get(), old)) return false;
-  if (Overwrite(file.Get(), bytes)) return true;
-  std::string back;
-  for (int attempt = 0; attempt < 3; ++attempt)
-    if (Overwrite(file.Get(), old) && ReadAll(file.Get(), back) && back == old) break;
-  return false;
 }
 
 // A file with other names keeps the old bytes under them when it is
@@ -390,11 +244,13 @@ bool LeftByThisAccount(HANDLE file, const Account& account) {
   return GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) && account.Owns(owner);
 }
 
-bool LongAgo(const FILETIME& written) {
+ULONGLONG FileTimeValue(const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
+
+// Seconds since the time, less than none where a clock is off.
+long long SecondsSince(const FILETIME& time) {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  const auto value = [](const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; };
-  return value(now) > value(written) && value(now) - value(written) > kAbandonedAfter;
+  return (static_cast<long long>(FileTimeValue(now)) - static_cast<long long>(FileTimeValue(time))) / 10000000;
 }
 
 // Opened without sharing, the file opens only when no one holds it, and no
@@ -406,104 +262,264 @@ void RemoveIfAbandoned(const std::wstring& path, const Account& account) {
   if (!file.Valid() || !windowsCalls.GetFileInformationByHandle(file.Get(), &information)) return;
   constexpr DWORD kNoFileOfItsOwn = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
   if ((information.dwFileAttributes & kNoFileOfItsOwn) || information.nNumberOfLinks != 1 ||
-      !LongAgo(information.ftLastWriteTime) || !LeftByThisAccount(file.Get(), account))
+      SecondsSince(information.ftLastWriteTime) <= kAbandonedAfterSeconds || !LeftByThisAccount(file.Get(), account))
     return;
   FILE_DISPOSITION_INFO disposition{TRUE};
   windowsCalls.SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-// A run killed between making the file beside and putting it in place, or
-// between the replacement and removing the old file under its backup name,
-// leaves that file behind; the next run that writes the file removes those
-// of its own account that no run can still be writing. Nothing here may stop
-// the run, so failures are passed over.
-void RemoveAbandonedFilesBeside(const std::wstring& path) {
-  const std::size_t cut = path.find_last_of(L"\\/");
-  const std::wstring folder = cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
-  const std::string stem = unicode::Utf8(path.substr(folder.size())) + ".";
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = windowsCalls.FindFirstFileW((path + L".*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  std::optional<Account> account;
-  do {
-    // The time a folder listing shows spares a run's new file even the open.
-    if (!IsNameBeside(unicode::Utf8(found.cFileName), stem) || !LongAgo(found.ftLastWriteTime)) continue;
-    if (!account) account.emplace();
-    RemoveIfAbandoned(folder + found.cFileName, *account);
-  } while (windowsCalls.FindNextFileW(search, &found));
-  windowsCalls.FindClose(search);
-}
+// The files beside a file are named after it, with the same stem on every
+// system; a new one is hidden, as a dot name hides it elsewhere, so that a
+// run killed while writing leaves none that shows among the study's files.
+// The old file goes to a backup name beside when it is replaced, so that
+// wherever the replacement stops, each file lies under a name known here.
+class WindowsHandOffWriter final : public HandOffWriter {
+ public:
+  explicit WindowsHandOffWriter(const PathInStudy& path) : m_path(unicode::Utf16(path.Whole())) {
+    const std::size_t cut = m_path.find_last_of(L"\\/");
+    m_folder = cut == std::wstring::npos ? std::wstring() : m_path.substr(0, cut + 1);
+  }
+  ~WindowsHandOffWriter() override {
+    m_beside.Close();
+    if (!m_besidePath.empty() && !m_moved) RemoveBeside(m_besidePath);
+  }
+  WindowsHandOffWriter(const WindowsHandOffWriter&) = delete;
+  WindowsHandOffWriter& operator=(const WindowsHandOffWriter&) = delete;
 
-// A file beside's process id and count, as IsNameBeside reads its name.
-std::pair<unsigned long, unsigned long> ProcessAndCount(const std::wstring& name, std::size_t stemLength) {
-  const wchar_t* at = name.c_str() + stemLength;
-  wchar_t* dash = nullptr;
-  const unsigned long process = std::wcstoul(at, &dash, 10);
-  return {process, std::wcstoul(dash + 1, nullptr, 10)};
-}
+ private:
+  std::string StemBeside() const override { return unicode::Utf8(m_path.substr(m_folder.size())) + "."; }
+  std::wstring PathBeside(const std::string& name) const { return m_folder + unicode::Utf16(name); }
 
-// The attributes of a file missing from its place whose replacement stopped
-// between its two renames: a run killed in that instant, or one at it right
-// now. The old file lies under its backup name, which the run took after
-// making its file beside: of the two files beside a process left, the later.
-// A file beside alone is a run's new text, and says nothing.
-std::optional<DWORD> AttributesLeftUnderABackupName(const std::wstring& path) {
-  const std::size_t cut = path.find_last_of(L"\\/");
-  const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
-  const std::string stem = unicode::Utf8(name) + ".";
-  struct Left {
-    unsigned long count = 0;
-    DWORD attributes = 0;
-    int files = 0;
-  };
-  std::map<unsigned long, Left> byProcess;
-  WIN32_FIND_DATAW found{};
-  const HANDLE search = windowsCalls.FindFirstFileW((path + L".*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsNameBeside(unicode::Utf8(found.cFileName), stem))
-      continue;
-    const auto [process, count] = ProcessAndCount(found.cFileName, name.size() + 1);
-    Left& left = byProcess[process];
-    ++left.files;
-    if (count < left.count) continue;
-    left.count = count;
-    left.attributes = found.dwFileAttributes;
-  } while (windowsCalls.FindNextFileW(search, &found));
-  windowsCalls.FindClose(search);
-  for (const auto& [process, left] : byProcess)
-    if (left.files >= 2) return left.attributes;
-  return std::nullopt;
-}
+  // A missing file's attributes are looked for before the leftovers go,
+  // which an aged one would be. With none beside, another run's replacement
+  // may have put the file back in the meantime: looked at again.
+  bool Reach() override {
+    const auto look = [this] {
+      m_attributes = windowsCalls.GetFileAttributesW(m_path.c_str());
+      return m_attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
+    };
+    DWORD lookError = look();
+    std::optional<DWORD> leftUnderABackupName;
+    if (lookError == ERROR_FILE_NOT_FOUND) {
+      leftUnderABackupName = AttributesLeftUnderABackupName();
+      if (!leftUnderABackupName) lookError = look();
+    }
+    m_exists = lookError == ERROR_SUCCESS;
+    if (!m_exists) m_attributes = leftUnderABackupName.value_or(0);
+    return m_exists || lookError == ERROR_FILE_NOT_FOUND;
+  }
+
+  // The attributes of a file missing from its place whose replacement
+  // stopped between its two renames: a run killed in that instant, or one
+  // at it right now. The old file lies under its backup name, which the run
+  // took after making its file beside: of the two files beside a process
+  // left, the later. A file beside alone is a run's new text, and says
+  // nothing.
+  std::optional<DWORD> AttributesLeftUnderABackupName() const {
+    struct Left {
+      unsigned long long count = 0;
+      DWORD attributes = 0;
+      int files = 0;
+    };
+    std::map<unsigned long long, Left> byProcess;
+    const std::string stem = StemBeside();
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = windowsCalls.FindFirstFileW((m_path + L".*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+    do {
+      const auto name = ReadNameBeside(unicode::Utf8(found.cFileName), stem);
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !name) continue;
+      Left& left = byProcess[name->first];
+      ++left.files;
+      if (name->second < left.count) continue;
+      left.count = name->second;
+      left.attributes = found.dwFileAttributes;
+    } while (windowsCalls.FindNextFileW(search, &found));
+    windowsCalls.FindClose(search);
+    for (const auto& [process, left] : byProcess)
+      if (left.files >= 2) return left.attributes;
+    return std::nullopt;
+  }
+
+  // The time a folder listing shows spares a run's new file even the open.
+  std::vector<Leftover> ListFilesBeside() override {
+    std::vector<Leftover> found;
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = windowsCalls.FindFirstFileW((m_path + L".*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+      found.push_back({unicode::Utf8(entry.cFileName), SecondsSince(entry.ftLastWriteTime)});
+    } while (windowsCalls.FindNextFileW(search, &entry));
+    windowsCalls.FindClose(search);
+    return found;
+  }
+
+  void RemoveIfAbandoned(const std::string& name) override {
+    if (!m_account) m_account.emplace();
+    study_data::system::RemoveIfAbandoned(PathBeside(name), *m_account);
+  }
+
+  // Refused, as an open for writing refuses them, at once: a folder, or a
+  // file someone made read-only.
+  OldFile FindOldFile() override {
+    if (!m_exists) return OldFile::None;
+    if (m_attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return OldFile::Refused;
+    return MayHaveOtherNames(m_path, m_attributes) ? OldFile::WrittenInPlaceOnly : OldFile::Replaceable;
+  }
+
+  Made MakeFileBeside(const std::string& name) override {
+    const std::wstring path = PathBeside(name);
+    m_beside.Reset(
+        windowsCalls.CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (m_beside.Valid()) {
+      m_besidePath = path;
+      return Made::Made;
+    }
+    switch (GetLastError()) {
+      case ERROR_FILE_EXISTS:
+        return Made::NameTaken;
+      case ERROR_ACCESS_DENIED:  // the folder takes no new file, though its files may still be written
+        return Made::RefusedByTheFolder;
+      default:
+        return Made::Failed;
+    }
+  }
+
+  bool WriteFileBeside(const std::string& bytes) override { return WriteAll(m_beside.Get(), bytes); }
+
+  // Windows's ReplaceFileW carries the old file's attributes, security and
+  // identity over.
+  bool GiveItTheOldFilesIdentity() override { return true; }
+
+  bool FlushFileBeside() override { return windowsCalls.FlushFileBuffers(m_beside.Get()) && m_beside.Close(); }
+
+  // A file that takes the place of none has the attributes given once it
+  // has the name: those of a plain create, or of the file a replacement
+  // left under its backup name.
+  bool PutItInPlace(bool replacing) override {
+    if (replacing) return Replace();
+    m_moved = Move(m_besidePath, m_path, MOVEFILE_REPLACE_EXISTING);
+    return m_moved && EndsWithAttributes(m_path, m_attributes & kSettableAttributes);
+  }
+
+  // A name beside that no file has: a killed run of the same process id may
+  // have left one, which the call would take for a backup of its own.
+  std::wstring FreePathBeside() const {
+    std::wstring path = PathBeside(NextNameBeside());
+    for (int attempt = 1; attempt < kNameAttempts && WhatIsAt(path) == AtPath::File; ++attempt)
+      path = PathBeside(NextNameBeside());
+    return path;
+  }
+
+  // The replaced file's attributes and security stay, and so does its
+  // identity for whoever tracks it. The new file stays hidden until it has
+  // the name; then it is given the attributes, which Windows's call has
+  // already moved over and Wine's has not.
+  bool Replace() {
+    std::wstring backup;
+    for (int look = 0; look < kTurnLooks; ++look) {
+      if (look > 0) Pause(kTurnPauseMs);
+      if (backup.empty() || WhatIsAt(backup) != AtPath::Nothing) backup = FreePathBeside();
+      if (windowsCalls.ReplaceFileW(m_path.c_str(), m_besidePath.c_str(), backup.c_str(),
+                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        m_moved = true;
+        RemoveBeside(backup);
+        break;
+      }
+      const Next next = AfterAFailedReplacement(GetLastError(), backup);
+      if (next == Next::Failed) return false;
+      if (next == Next::Replaced) break;
+    }
+    return m_moved && EndsWithAttributes(m_path, m_attributes & kSettableAttributes);
+  }
+
+  enum class Next { TryAgain, Replaced, Failed };
+
+  // Where a replacement failed, each file is put where the next attempt
+  // finds it, as far as the call left it there to be put.
+  Next AfterAFailedReplacement(DWORD error, const std::wstring& backup) {
+    switch (WhatIsAt(m_path)) {
+      case AtPath::File:
+        // Where the call moved the old file to the backup name and another
+        // run's file took the name before the new one could, the old text
+        // is no one's: the next attempt replaces that run's file.
+        if (WhatIsAt(backup) == AtPath::File) RemoveBeside(backup);
+        break;
+      case AtPath::Nothing:
+        // The old file goes back from the backup name, where it lies there,
+        // for the next attempt to replace; where it cannot, the new file
+        // takes the name.
+        if (WhatIsAt(backup) == AtPath::File && Move(backup, m_path, 0)) break;
+        m_moved = Move(m_besidePath, m_path, MOVEFILE_REPLACE_EXISTING);
+        if (!m_moved) return Next::Failed;
+        RemoveBeside(backup);
+        return Next::Replaced;
+      case AtPath::Unknown:
+        return Next::Failed;
+    }
+    if (!IsBusy(error)) return Next::Failed;
+    // Windows's call gives the new file the old one's attributes where it
+    // fails part way: hidden again while it waits.
+    windowsCalls.SetFileAttributesW(m_besidePath.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    return Next::TryAgain;
+  }
+
+  // Shared as a reader shares it: the file is written in the share mode's
+  // turn, with no lock to wait for.
+  bool OpenInPlace() override {
+    m_inPlace.Reset(windowsCalls.CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return m_inPlace.Valid();
+  }
+
+  bool TakeTurn() override { return true; }
+
+  std::optional<std::string> ReadInPlace(std::size_t most) override {
+    if (!FromStart(m_inPlace.Get())) return std::nullopt;
+    std::string bytes;
+    char piece[4096];
+    for (;;) {
+      DWORD got = 0;
+      if (!windowsCalls.ReadFile(m_inPlace.Get(), piece, sizeof piece, &got, nullptr)) return std::nullopt;
+      if (got == 0) return bytes;
+      bytes.append(piece, got);
+      if (bytes.size() > most) return std::nullopt;
+    }
+  }
+
+  // Windows's writes take room as they go; one that fails puts the old text
+  // back.
+  bool ReserveRoom(std::size_t) override { return true; }
+
+  bool Overwrite(const std::string& bytes) override {
+    const HANDLE file = m_inPlace.Get();
+    return FromStart(file) && WriteAll(file, bytes) && windowsCalls.SetEndOfFile(file) &&
+           windowsCalls.FlushFileBuffers(file);
+  }
+
+  bool EndInPlace() override { return m_inPlace.Close(); }
+
+  void Pause(unsigned milliseconds) override { windowsCalls.Sleep(milliseconds); }
+
+  std::wstring m_path;
+  std::wstring m_folder;  // with its separator
+  DWORD m_attributes = 0;
+  bool m_exists = false;
+  std::optional<Account> m_account;
+  std::wstring m_besidePath;  // of the file beside this run made, if any
+  OwnedHandle m_beside;
+  bool m_moved = false;
+  OwnedHandle m_inPlace;
+};
 
 }  // namespace
 
-bool ReplaceFileContents(const PathInStudy& path, const std::string& bytes) {
-  const std::wstring target = unicode::Utf16(path.Whole());
-  DWORD attributes = windowsCalls.GetFileAttributesW(target.c_str());
-  DWORD missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
-  // A missing file's attributes are looked for before the leftovers go, which
-  // an aged one would be. With none beside, another run's replacement may have
-  // put the file back in the meantime: looked at again.
-  const std::optional<DWORD> leftUnderABackupName =
-      missing == ERROR_FILE_NOT_FOUND ? AttributesLeftUnderABackupName(target) : std::nullopt;
-  if (missing == ERROR_FILE_NOT_FOUND && !leftUnderABackupName) {
-    attributes = windowsCalls.GetFileAttributesW(target.c_str());
-    missing = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS;
-  }
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists && missing != ERROR_FILE_NOT_FOUND) return false;
-  if (!exists) attributes = leftUnderABackupName.value_or(0);
-  RemoveAbandonedFilesBeside(target);
-  // Refused, as an open for writing refuses them, at once: a folder, or a
-  // file someone made read-only.
-  if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
-  if (exists && MayHaveOtherNames(target, attributes)) return WriteInPlace(target, bytes);
-  FileBeside replacement(target);
-  if (!replacement.Valid()) return exists && replacement.RefusedByTheFolder() && WriteInPlace(target, bytes);
-  if (!replacement.Write(bytes)) return false;
-  return exists ? replacement.Replace(target, attributes) : replacement.MoveTo(target, attributes);
+std::unique_ptr<HandOffWriter> HandOffWriterFor(const PathInStudy& path) {
+  return std::make_unique<WindowsHandOffWriter>(path);
 }
+
+unsigned long ThisProcess() { return GetCurrentProcessId(); }
 
 // The system makes the folder absolute, as it does when it opens a path: a
 // share and a drive of its own, forward slashes, and ".." by the names

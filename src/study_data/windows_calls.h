@@ -10,29 +10,37 @@
 
 namespace study_data::system {
 
+// Each call: its name, the function, what it returns when it fails (the last
+// error then says why), and how it fails: doing nothing, or letting go of the
+// handle it was given all the same.
+#define STUDY_DATA_WINDOWS_CALLS(CALL)                                                      \
+  CALL(CreateFileW, ::CreateFileW, INVALID_HANDLE_VALUE, DoingNothing)                      \
+  CALL(CloseHandle, ::CloseHandle, FALSE, LettingGoAnyway)                                  \
+  CALL(GetFileType, ::GetFileType, static_cast<DWORD>(FILE_TYPE_UNKNOWN), DoingNothing)     \
+  CALL(ReadFile, ::ReadFile, FALSE, DoingNothing)                                           \
+  CALL(WriteFile, ::WriteFile, FALSE, DoingNothing)                                         \
+  CALL(FlushFileBuffers, ::FlushFileBuffers, FALSE, DoingNothing)                           \
+  CALL(SetFilePointerEx, ::SetFilePointerEx, FALSE, DoingNothing)                           \
+  CALL(SetEndOfFile, ::SetEndOfFile, FALSE, DoingNothing)                                   \
+  CALL(GetFileAttributesW, ::GetFileAttributesW, INVALID_FILE_ATTRIBUTES, DoingNothing)     \
+  CALL(SetFileAttributesW, ::SetFileAttributesW, FALSE, DoingNothing)                       \
+  CALL(GetFileInformationByHandle, ::GetFileInformationByHandle, FALSE, DoingNothing)       \
+  CALL(ReplaceFileW, ::ReplaceFileW, FALSE, DoingNothing)                                   \
+  CALL(MoveFileExW, ::MoveFileExW, FALSE, DoingNothing)                                     \
+  CALL(DeleteFileW, ::DeleteFileW, FALSE, DoingNothing)                                     \
+  CALL(FindFirstFileW, ::FindFirstFileW, INVALID_HANDLE_VALUE, DoingNothing)                \
+  CALL(FindNextFileW, ::FindNextFileW, FALSE, DoingNothing)                                 \
+  CALL(FindClose, ::FindClose, FALSE, LettingGoAnyway)                                      \
+  CALL(GetVolumeInformationByHandleW, ::GetVolumeInformationByHandleW, FALSE, DoingNothing) \
+  CALL(GetKernelObjectSecurity, ::GetKernelObjectSecurity, FALSE, DoingNothing)             \
+  CALL(OpenProcessToken, ::OpenProcessToken, FALSE, DoingNothing)                           \
+  CALL(GetTokenInformation, ::GetTokenInformation, FALSE, DoingNothing)                     \
+  CALL(SetFileInformationByHandle, ::SetFileInformationByHandle, FALSE, DoingNothing)
+
 struct WindowsCalls {
-  decltype(&::CreateFileW) CreateFileW = ::CreateFileW;
-  decltype(&::CloseHandle) CloseHandle = ::CloseHandle;
-  decltype(&::GetFileType) GetFileType = ::GetFileType;
-  decltype(&::ReadFile) ReadFile = ::ReadFile;
-  decltype(&::WriteFile) WriteFile = ::WriteFile;
-  decltype(&::FlushFileBuffers) FlushFileBuffers = ::FlushFileBuffers;
-  decltype(&::SetFilePointerEx) SetFilePointerEx = ::SetFilePointerEx;
-  decltype(&::SetEndOfFile) SetEndOfFile = ::SetEndOfFile;
-  decltype(&::GetFileAttributesW) GetFileAttributesW = ::GetFileAttributesW;
-  decltype(&::SetFileAttributesW) SetFileAttributesW = ::SetFileAttributesW;
-  decltype(&::GetFileInformationByHandle) GetFileInformationByHandle = ::GetFileInformationByHandle;
-  decltype(&::ReplaceFileW) ReplaceFileW = ::ReplaceFileW;
-  decltype(&::MoveFileExW) MoveFileExW = ::MoveFileExW;
-  decltype(&::DeleteFileW) DeleteFileW = ::DeleteFileW;
-  decltype(&::FindFirstFileW) FindFirstFileW = ::FindFirstFileW;
-  decltype(&::FindNextFileW) FindNextFileW = ::FindNextFileW;
-  decltype(&::FindClose) FindClose = ::FindClose;
-  decltype(&::GetVolumeInformationByHandleW) GetVolumeInformationByHandleW = ::GetVolumeInformationByHandleW;
-  decltype(&::GetKernelObjectSecurity) GetKernelObjectSecurity = ::GetKernelObjectSecurity;
-  decltype(&::OpenProcessToken) OpenProcessToken = ::OpenProcessToken;
-  decltype(&::GetTokenInformation) GetTokenInformation = ::GetTokenInformation;
-  decltype(&::SetFileInformationByHandle) SetFileInformationByHandle = ::SetFileInformationByHandle;
+#define STUDY_DATA_TABLE_ENTRY(name, function, failed, how) decltype(&function) name = function;
+  STUDY_DATA_WINDOWS_CALLS(STUDY_DATA_TABLE_ENTRY)
+#undef STUDY_DATA_TABLE_ENTRY
   // Waits for a reader to let go; a test need not wait.
   decltype(&::Sleep) Sleep = ::Sleep;
 };

@@ -225,34 +225,6 @@ expect_study_run_matches_hand_offs() {
 OLD_SCRIPT=$'\xEF\xBB\xBF''var studyRun = {"settings": "earlier.txt", "subject": "S-earlier"};'$'\n'
 NEW_SCRIPT=$'\xEF\xBB\xBF''var studyRun = {"settings": "demo.txt", "subject": "S-earlier"};'$'\n'
 
-# The hand-off files after a command-line run of demo.txt in which a call
-# failed (what names it): with status 0, every value new and the page handed
-# on; with status 1, each file old or new, never a part of either;
-# Subject.zv3 untouched; and each file one with its name in
-# "$WORK/second names", where it has one there.
-expect_old_or_new_hand_offs() {  # what
-  local what=$1 file
-  case $RUN_STATUS in
-    0)
-      expect_eq "$what: Settings.zv3 after status 0" demo.txt "$(hand_off Settings.zv3)"
-      expect_eq "$what: StudyRun.js after status 0" "${NEW_SCRIPT}x" "$(hand_off StudyRun.js; printf x)"
-      expect_eq "$what: opened" "$(page_url intro.htm)" "$(recorded_url)"
-      ;;
-    1)
-      [[ "$(hand_off Settings.zv3)" == @(earlier.txt|demo.txt) ]] ||
-        fail "$what: Settings.zv3 holds [$(hand_off Settings.zv3)]"
-      [[ "$(hand_off StudyRun.js; printf x)" == @("$OLD_SCRIPT"x|"$NEW_SCRIPT"x) ]] ||
-        fail "$what: StudyRun.js holds [$(hand_off StudyRun.js)]"
-      ;;
-    *) fail "$what: exit status $RUN_STATUS" ;;
-  esac
-  expect_eq "$what: Subject.zv3" S-earlier "$(hand_off Subject.zv3)"
-  for file in Settings.zv3 StudyRun.js; do
-    [ ! -e "$WORK/second names/$file" ] || [ "$SETTINGS_DIR/$file" -ef "$WORK/second names/$file" ] ||
-      fail "$what: $file lost its second name"
-  done
-}
-
 # The URL of a page below the study's data folder, as the browser receives
 # it: the folder's path escaped, the page's link as written (escapes, query
 # and fragment kept), letters beyond ASCII escaped.

@@ -207,97 +207,15 @@ scenario_command_line_failures_without_display() {
   nothing_recorded
 }
 
-# Every call a command-line run makes on the study's data folder fails in
-# turn, one per run, as a full disk, a lost share or a lab's locked folder
-# would make it fail, in each layout a lab may give the hand-off files: each
-# with one name and attributes of the lab's (an ACL, an attribute of its
-# own), so that it is replaced whole; each with a second name elsewhere; and
-# in a folder locked against new files, so that both are written in place.
-# No run may break a promise: status 0 only with every value new and the page
-# handed on; status 1 with a message; each hand-off file old or new, never a
-# part of either, under every name and with the attributes it had; nothing
-# left beside them.
-scenario_every_failing_call_keeps_the_promises_replacing_whole() { fail_every_call_in_turn whole; }
-scenario_every_failing_call_keeps_the_promises_with_second_names() { fail_every_call_in_turn second_names; }
-scenario_every_failing_call_keeps_the_promises_in_a_locked_folder() { fail_every_call_in_turn locked_folder; }
-
-# The study's hand-off files laid out as named, with an earlier run's values.
-lay_out_hand_offs() {  # layout
-  chmod u+w "$SETTINGS_DIR"
+# A folder the lab locked against new files, with an earlier run's values in
+# its hand-off files, left writable. Root writes any folder: there the run is
+# another account's.
+lay_out_locked_hand_offs() {
   printf 'earlier.txt' >"$SETTINGS_DIR/Settings.zv3"
   printf '%s' "$OLD_SCRIPT" >"$SETTINGS_DIR/StudyRun.js"
-  case $1 in
-    whole)
-      setfacl -m u:64002:rw- "$SETTINGS_DIR/Settings.zv3"
-      setfattr -n user.study -v pilot "$SETTINGS_DIR/StudyRun.js"
-      ;;
-    second_names)
-      mkdir -p "$WORK/second names"
-      ln -f "$SETTINGS_DIR/Settings.zv3" "$WORK/second names/Settings.zv3"
-      ln -f "$SETTINGS_DIR/StudyRun.js" "$WORK/second names/StudyRun.js"
-      ;;
-    locked_folder)
-      # Root writes any folder: there the run is another account's, whose
-      # files the lab left writable.
-      [ "$(id -u)" -ne 0 ] || chown -R 64001:64100 "$WORK"
-      chmod a-w "$SETTINGS_DIR"
-      ;;
-  esac
+  [ "$(id -u)" -ne 0 ] || chown -R 64001:64100 "$WORK"
+  chmod a-w "$SETTINGS_DIR"
   rm -f "$RECORDED"
-}
-
-# Everything about a file a failed call may not change: its bytes, its
-# inode's other names and its extended attributes, an ACL among them.
-attributes_of() { getfattr --absolute-names -d -m - -e hex "$1" 2>/dev/null | sort; }
-
-fail_every_call_in_turn() {  # layout
-  local layout=$1
-  make_study
-  at_cleanup chmod u+w "$SETTINGS_DIR"
-  local files=$'Settings.zv3\nStudyRun.js\nSubject.zv3\ndemo.txt'
-  local as_account=()
-  [ "$layout" != locked_folder ] || [ "$(id -u)" -ne 0 ] || as_account=(setpriv --reuid=64001 --regid=64100 --clear-groups)
-  # strace counts each system call per thread; the launcher's own work on the
-  # folder is in its main thread, the only one traced without -f. No bus, so
-  # that no run waits on one.
-  local traced=(env -u DBUS_SESSION_BUS_ADDRESS strace -qq -y -o "$WORK/trace")
-
-  lay_out_hand_offs "$layout"
-  local attributes_before
-  attributes_before=$(attributes_of "$SETTINGS_DIR/Settings.zv3"; attributes_of "$SETTINGS_DIR/StudyRun.js")
-  run_without_display --through "${traced[@]}" "${as_account[@]}" -- demo.txt
-  expect_eq "$layout: exit status of the run that fails nothing" 0 "$RUN_STATUS"
-  recorded_url >/dev/null
-  # The calls on the data folder, each as the system call and its number among
-  # the calls of that name: by their arguments, as the call that opens the
-  # data folder itself names it only in what it returns.
-  local calls
-  calls=$(awk '/^(\+\+\+|---)/ { next }
-               { name = substr($0, 1, index($0, "(") - 1); count[name]++
-                 arguments = $0; sub(/ += [^=]*$/, "", arguments) }
-               arguments ~ /lab study\/ZVData/ { print name ":" count[name] }' "$WORK/trace")
-  [ "$(wc -l <<<"$calls")" -ge 20 ] || fail "$layout: too few calls on the data folder to fail: $calls"
-
-  local call name number failed statuses=
-  for call in $calls; do
-    IFS=: read -r name number <<<"$call"
-    lay_out_hand_offs "$layout"
-    run_without_display --through "${traced[@]}" -e trace="$name" -e inject="$name:error=EIO:when=$number" \
-      "${as_account[@]}" -- demo.txt
-    failed=$(grep -F '(INJECTED)' "$WORK/trace" || true)
-    [[ "$failed" == *"lab study/ZVData"* ]] || fail "$layout, $call: the failure did not hit the data folder: $failed"
-    case $RUN_STATUS in
-      0) expect_eq "$layout, $call: stderr after status 0" "" "$(cat "$WORK/stderr")" ;;
-      1) [ "$(wc -l <"$WORK/stderr")" -ge 2 ] || fail "$layout, $call: status 1 without a message: $(cat "$WORK/stderr")" ;;
-      *) fail "$layout, $call: exit status $RUN_STATUS: $(cat "$WORK/stderr")" ;;
-    esac
-    expect_old_or_new_hand_offs "$layout, $call"
-    expect_eq "$layout, $call: files in the settings folder" "$files" "$(ls -A "$SETTINGS_DIR")"
-    expect_eq "$layout, $call: attributes" "$attributes_before" \
-      "$(attributes_of "$SETTINGS_DIR/Settings.zv3"; attributes_of "$SETTINGS_DIR/StudyRun.js")"
-    statuses+=" $call=$RUN_STATUS"
-  done
-  echo "calls failed, each with the run's exit status:$statuses"
 }
 
 # The accounts of a shared lab machine: the study account that runs the
@@ -573,7 +491,7 @@ scenario_runs_writing_in_place_at_once_take_turns() {
   needs_other_accounts
   make_study
   at_cleanup chmod u+w "$SETTINGS_DIR"
-  lay_out_hand_offs locked_folder
+  lay_out_locked_hand_offs
   start_held_run pread64 Settings.zv3 "settings/Settings.zv3"
   run_without_display --through "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
   expect_eq "exit status of the run that waited its turn" 0 "$RUN_STATUS"

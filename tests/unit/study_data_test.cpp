@@ -229,6 +229,22 @@ TEST(HandOffFile, WritesAFileWithSeveralNamesUnderEveryName) {
   EXPECT_TRUE(std::filesystem::equivalent(path, folder.Path() / "last-settings")) << "still one file";
 }
 
+// The old text of a file written in place is kept to be put back, up to
+// 16 MiB on every system; a larger file is refused, and left as it was.
+TEST(HandOffFile, AFileWrittenInPlaceHoldsAtMost16MiB) {
+  constexpr std::size_t kMost = std::size_t{16} << 20;
+  for (const std::size_t size : {kMost, kMost + 1}) {
+    TempFolder folder;
+    const auto path = folder.Path() / "Settings.zv3";
+    const std::string old(size, 'x');
+    WriteFile(path, old);
+    std::filesystem::create_hard_link(path, folder.Path() / "last-settings");
+    const bool written = WriteHandOffFile(InStudy(path), "pilot.txt");
+    EXPECT_EQ(written, size == kMost) << size << " bytes";
+    EXPECT_TRUE(ReadFile(folder.Path() / "last-settings") == (written ? "pilot.txt" : old)) << size << " bytes";
+  }
+}
+
 TEST(HandOffFile, HoldsTheTextAloneAndReplacesWhatWasThere) {
   TempFolder folder;
   const auto path = folder.Path() / "Settings.zv3";

@@ -1,9 +1,9 @@
-// The Windows hand-off file code held to its promises where the system fails
-// it: each call it makes fails in turn, as Windows fails it on a full disk, a
-// lost share or a file someone holds; ReplaceFileW leaves each state Windows
-// documents for it; and what killed runs left beside a file goes. The calls
-// fail through the table they go through (study_data/windows_calls.h), which
-// works the same under Wine and on Windows.
+// The Windows hand-off file code held to what only Windows does: a run
+// killed at any call leaves no new file that shows; ReplaceFileW leaves each
+// state Windows documents for it, alone or with another run at once; and
+// what killed runs left beside a file goes. The calls fail through the table
+// they go through (study_data/windows_calls.h), which works the same under
+// Wine and on Windows.
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,25 @@
 #include <thread>
 #include <vector>
 
-#include "app/launcher_app.h"
-#include "framework/scripted/scripted_backend.h"
-#include "resource.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
 
 // After the framework's names, which the system headers also define as macros.
-#include "study_data/windows_calls.h"
+#include "failing_calls.h"
+#include "hand_off_layouts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using calls_under_test::NoWait;
+using failing_calls::CallsOf;
+using failing_calls::CallsReplaced;
+using failing_calls::CountEveryCall;
+using failing_calls::injection;
+using hand_off_layouts::FilesIn;
+using hand_off_layouts::kLayouts;
+using hand_off_layouts::LaidOut;
+using hand_off_layouts::Layout;
 using study_data::WriteHandOffFile;
 using study_data::system::windowsCalls;
 using study_data::system::WindowsCalls;
@@ -36,147 +43,9 @@ using test_support::ReadFile;
 using test_support::TempFolder;
 using test_support::WriteFile;
 
-// The table as the test found it, put back however the test ends.
-class CallsReplaced {
- public:
-  CallsReplaced() : m_saved(windowsCalls) {}
-  ~CallsReplaced() { windowsCalls = m_saved; }
-  CallsReplaced(const CallsReplaced&) = delete;
-  CallsReplaced& operator=(const CallsReplaced&) = delete;
-
- private:
-  WindowsCalls m_saved;
-};
-
-void WINAPI NoWait(DWORD) {}
-
-struct NamedError {
-  const char* name;
-  DWORD error;
-};
-
-// What Windows says when a file call fails on a full disk, on a file the
-// account may not change or a reader holds without sharing, and on a share
-// whose server went away.
-const NamedError kErrors[] = {
-    {"ERROR_DISK_FULL", ERROR_DISK_FULL},
-    {"ERROR_ACCESS_DENIED", ERROR_ACCESS_DENIED},
-    {"ERROR_SHARING_VIOLATION", ERROR_SHARING_VIOLATION},
-    {"ERROR_NETNAME_DELETED", ERROR_NETNAME_DELETED},
-};
-
-// Every call counted as it is made, and the one whose turn it is failed as
-// the system fails a call: it does nothing, and the last error says why.
-struct Injection {
-  WindowsCalls below;  // what a call does when it does not fail
-  int made = 0;
-  int failing = 0;  // none when 0
-  DWORD error = ERROR_SUCCESS;
-  std::vector<const char*> calls;    // their names, in order
-  std::function<void()> atEachCall;  // looks at the files as a run killed there would leave them
-} injection;
-
-template <auto kCall>
-struct Counted;
-
-template <typename Result, typename... Arguments, Result (WINAPI* WindowsCalls::*kCall)(Arguments...)>
-struct Counted<kCall> {
-  static inline const char* name = nullptr;
-  static inline Result failed{};  // what the call returns when it fails
-  static inline bool doneAnyway = false;
-
-  static Result WINAPI Call(Arguments... arguments) {
-    injection.calls.push_back(name);
-    if (injection.atEachCall) injection.atEachCall();
-    if (++injection.made != injection.failing) return (injection.below.*kCall)(arguments...);
-    if (doneAnyway) (injection.below.*kCall)(arguments...);
-    SetLastError(injection.error);
-    return failed;
-  }
-};
-
-// A handle is gone whatever closing it returns: a close that fails reports
-// what went wrong before it.
-enum class Fails { DoingNothing, DoingItAnyway };
-
-template <auto kCall, typename Result>
-void Count(const char* name, Result failed, Fails how = Fails::DoingNothing) {
-  Counted<kCall>::name = name;
-  Counted<kCall>::failed = failed;
-  Counted<kCall>::doneAnyway = how == Fails::DoingItAnyway;
-  windowsCalls.*kCall = &Counted<kCall>::Call;
-}
-
-// From here on, every call of the table is counted, doing what the table
-// did so far unless it is the one to fail. Waiting is not: it cannot fail.
-void CountEveryCall() {
-  injection.below = windowsCalls;
-  injection.made = 0;
-  injection.failing = 0;
-  injection.calls.clear();
-  injection.atEachCall = nullptr;
-#define COUNT(call, ...) Count<&WindowsCalls::call>(#call, __VA_ARGS__)
-  COUNT(CreateFileW, INVALID_HANDLE_VALUE);
-  COUNT(CloseHandle, FALSE, Fails::DoingItAnyway);
-  COUNT(GetFileType, static_cast<DWORD>(FILE_TYPE_UNKNOWN));
-  COUNT(ReadFile, FALSE);
-  COUNT(WriteFile, FALSE);
-  COUNT(FlushFileBuffers, FALSE);
-  COUNT(SetFilePointerEx, FALSE);
-  COUNT(SetEndOfFile, FALSE);
-  COUNT(GetFileAttributesW, INVALID_FILE_ATTRIBUTES);
-  COUNT(SetFileAttributesW, FALSE);
-  COUNT(GetFileInformationByHandle, FALSE);
-  COUNT(ReplaceFileW, FALSE);
-  COUNT(MoveFileExW, FALSE);
-  COUNT(DeleteFileW, FALSE);
-  COUNT(FindFirstFileW, INVALID_HANDLE_VALUE);
-  COUNT(FindNextFileW, FALSE);
-  COUNT(FindClose, FALSE, Fails::DoingItAnyway);
-  COUNT(GetVolumeInformationByHandleW, FALSE);
-  COUNT(GetKernelObjectSecurity, FALSE);
-  COUNT(OpenProcessToken, FALSE);
-  COUNT(GetTokenInformation, FALSE);
-  COUNT(SetFileInformationByHandle, FALSE);
-#undef COUNT
-  windowsCalls.Sleep = NoWait;
-}
-
-// The calls of a run that fails none, so that each can be failed in a run of
-// its own: the same calls come in the same order up to the one that fails.
-template <typename Run>
-std::vector<const char*> CallsOf(Run run) {
-  injection.failing = 0;
-  run();
-  return injection.calls;
-}
-
-std::string Failed(const std::vector<const char*>& calls, int number, const NamedError& error) {
-  return std::string(calls[static_cast<std::size_t>(number) - 1]) + " (call " + std::to_string(number) + " of " +
-         std::to_string(calls.size()) + ") failing with " + error.name;
-}
-
 // The lab's own attributes, which a hand-off file keeps.
 DWORD LabAttributes(const fs::path& path) {
   return GetFileAttributesW(path.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-}
-
-std::set<std::string> FilesIn(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().u8string());
-  return names;
-}
-
-// A lab that locks the folder, leaving its files writable: Windows refuses
-// a new file there. Wine keeps no Windows permissions, so the table refuses
-// it, as Windows does, whatever the file system.
-HANDLE WINAPI RefusedInALockedFolder(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                     DWORD disposition, DWORD flags, HANDLE model) {
-  if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return INVALID_HANDLE_VALUE;
-  }
-  return ::CreateFileW(name, access, share, security, disposition, flags, model);
 }
 
 // A file's last write as long ago as given.
@@ -194,114 +63,6 @@ void Written(const fs::path& path, int minutesAgo) {
   const FILETIME then{time.LowPart, time.HighPart};
   EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &then)) << path.u8string();
   CloseHandle(file);
-}
-
-// How a lab left a hand-off file, and so how it is written.
-struct Layout {
-  const char* what;
-  const char* before;  // none: no file yet
-  DWORD attributes;    // the lab's
-  bool secondName;     // a second name in another folder: written in place
-  bool lockedFolder;   // a folder that takes no new file: written in place
-  bool killedRun;      // a killed run's file beside, which the write removes
-  const char* after;
-};
-
-const Layout kLayouts[] = {
-    {"a new file", nullptr, 0, false, false, false, "pilot.txt"},
-    {"replaced whole", "earlier.txt", 0, false, false, false, "pilot-run-with-a-longer-name.txt"},
-    {"replaced whole, hidden and system", "earlier.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false, false,
-     false, "pilot.txt"},
-    {"replaced whole, beside a killed run's file", "earlier.txt", 0, false, false, true, "pilot.txt"},
-    {"in place, with a second name", "settings-a-longer-text.txt", 0, true, false, false, "s.txt"},
-    {"in place, in a locked folder", "s.txt", FILE_ATTRIBUTE_HIDDEN, false, true, false, "settings-a-longer-text.txt"},
-};
-
-class LaidOut {
- public:
-  explicit LaidOut(const Layout& layout) : m_layout(layout) {}
-
-  fs::path Folder() const { return m_root.Path() / "settings"; }
-  fs::path File() const { return Folder() / "Settings.zv3"; }
-  fs::path SecondName() const { return m_root.Path() / "second names" / "Settings.zv3"; }
-  fs::path KilledRunsFile() const { return Folder() / "Settings.zv3.4242-1.tmp"; }
-
-  // The folder as the lab left it, and the system's calls as the layout has them.
-  void LayOut() {
-    fs::remove_all(Folder());
-    fs::remove_all(SecondName().parent_path());
-    fs::create_directories(Folder());
-    windowsCalls = WindowsCalls{};
-    if (m_layout.before) {
-      WriteFile(File(), m_layout.before);
-      ASSERT_TRUE(
-          SetFileAttributesW(File().c_str(), m_layout.attributes ? m_layout.attributes : FILE_ATTRIBUTE_NORMAL));
-    }
-    if (m_layout.secondName) {
-      fs::create_directories(SecondName().parent_path());
-      ASSERT_TRUE(CreateHardLinkW(SecondName().c_str(), File().c_str(), nullptr));
-    }
-    if (m_layout.killedRun) {
-      WriteFile(KilledRunsFile(), "pilot");
-      ASSERT_TRUE(SetFileAttributesW(KilledRunsFile().c_str(), FILE_ATTRIBUTE_HIDDEN));
-      Written(KilledRunsFile(), 120);
-    }
-    if (m_layout.lockedFolder) windowsCalls.CreateFileW = RefusedInALockedFolder;
-  }
-
-  // True only with the new text; otherwise the old text or the new, never a
-  // part of either. Either way the file keeps the lab's attributes and its
-  // second name, and nothing is left beside it but a killed run's file, whole,
-  // where the call that failed was one of those removing it.
-  void ExpectPromisesKept(bool written, const std::string& what) const {
-    const bool there = fs::exists(File());
-    const std::string now = there ? ReadFile(File()) : "(none)";
-    if (written) {
-      EXPECT_EQ(now, m_layout.after) << what;
-    } else {
-      EXPECT_TRUE(now == (m_layout.before ? m_layout.before : "(none)") || now == m_layout.after)
-          << what << ": the file holds [" << now << "]";
-    }
-    if (there) {
-      EXPECT_EQ(LabAttributes(File()), m_layout.attributes) << what;
-    }
-    if (m_layout.secondName) {
-      EXPECT_TRUE(fs::equivalent(File(), SecondName())) << what << ": the second name is lost";
-    }
-    std::set<std::string> expected = there ? std::set<std::string>{"Settings.zv3"} : std::set<std::string>{};
-    if (m_layout.killedRun && fs::exists(KilledRunsFile()) && ReadFile(KilledRunsFile()) == "pilot")
-      expected.insert(KilledRunsFile().filename().u8string());
-    EXPECT_EQ(FilesIn(Folder()), expected) << what << ": left beside it";
-  }
-
- private:
-  const Layout& m_layout;
-  TempFolder m_root;
-};
-
-// Each call of a write fails in turn, with each error, in a write of its own.
-TEST(WindowsHandOffCalls, EachFailingCallOfAWriteKeepsThePromises) {
-  const CallsReplaced restored;
-  for (const Layout& layout : kLayouts) {
-    LaidOut study(layout);
-    const auto write = [&] { return WriteHandOffFile(InStudy(study.File()), layout.after); };
-    study.LayOut();
-    CountEveryCall();
-    const std::vector<const char*> calls = CallsOf(write);
-    study.ExpectPromisesKept(true, std::string(layout.what) + ", nothing failing");
-    EXPECT_FALSE(fs::exists(study.KilledRunsFile())) << layout.what << ", nothing failing";
-    ASSERT_GE(calls.size(), 5U) << layout.what;
-    for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
-      for (const NamedError& error : kErrors) {
-        study.LayOut();
-        CountEveryCall();
-        injection.failing = number;
-        injection.error = error.error;
-        const bool written = write();
-        study.ExpectPromisesKept(written, std::string(layout.what) + ", " + Failed(calls, number, error));
-      }
-    }
-  }
 }
 
 // A run killed at any call of a write leaves no file beside that shows,
@@ -400,161 +161,6 @@ TEST(WindowsHandOffCalls, AnotherRunsReplacementAroundEachCallFailsNothing) {
         EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
       }
     }
-}
-
-// A study on a lab machine with an earlier run's three hand-off files, run
-// from the command line or through the chooser and the dialog, as a lab has
-// it: plain files, each with a second name, or in a locked folder.
-class WindowsRunWithAFailingCall : public ::testing::Test {
- protected:
-  struct Mode {
-    const char* what;
-    bool interactive;
-    std::set<std::string> captions;  // the boxes such a run may show
-    const char* subject;             // what Subject.zv3 holds after it
-  };
-  struct HandOff {
-    const char* name;
-    std::string before;
-    std::string after;
-  };
-
-  std::string ProgramFolder() const { return m_root.Slashed() + "lab study\\"; }
-  fs::path SettingsFolder() const { return fs::path(ProgramFolder()) / "ZVData" / "settings"; }
-  fs::path SecondNames() const { return m_root.Path() / "second names"; }
-
-  static std::string Script(const std::string& settings, const std::string& subject) {
-    return "\xEF\xBB\xBFvar studyRun = {\"settings\": \"" + settings + "\", \"subject\": \"" + subject + "\"};\n";
-  }
-  // The script's without the run's mark that a run gives it.
-  std::string HandOffText(const std::string& name) const {
-    return test_support::WithoutRunMark(ReadFile(SettingsFolder() / name));
-  }
-  static std::vector<HandOff> HandOffs(const Mode& mode) {
-    return {{"Settings.zv3", "earlier.txt", "demo.txt"},
-            {"Subject.zv3", "S-earlier", mode.subject},
-            {"StudyRun.js", Script("earlier.txt", "S-earlier"), Script("demo.txt", mode.subject)}};
-  }
-
-  void LayOut(const Mode& mode, bool secondNames, bool lockedFolder) {
-    fs::remove_all(SettingsFolder());
-    fs::remove_all(SecondNames());
-    WriteFile(SettingsFolder() / "demo.txt", "title,Demo\r\nstart page,intro.htm\r\n");
-    for (const HandOff& file : HandOffs(mode)) {
-      WriteFile(SettingsFolder() / file.name, file.before);
-      if (!secondNames) continue;
-      fs::create_directories(SecondNames());
-      ASSERT_TRUE(
-          CreateHardLinkW((SecondNames() / file.name).c_str(), (SettingsFolder() / file.name).c_str(), nullptr));
-    }
-    windowsCalls = WindowsCalls{};
-    if (lockedFolder) windowsCalls.CreateFileW = RefusedInALockedFolder;
-  }
-
-  fw::scripted::Session& Run(const Mode& mode) {
-    fw::scripted::CurrentSession() = fw::scripted::Session{};
-    std::vector<std::string> arguments = {ProgramFolder() + "study-launcher.exe"};
-    if (mode.interactive) {
-      fw::scripted::CurrentSession().chooserAnswers.push_back(
-          {fw::Outcome::Okay, (SettingsFolder() / "demo.txt").u8string()});
-      fw::scripted::CurrentSession().dialogUser = [](fw::scripted::ScriptedDialog& dialog) {
-        dialog.Type(IDC_SUBJECT_ID, "S-new");
-        dialog.Press(IDOK);
-      };
-    } else {
-      arguments.push_back("demo.txt");
-    }
-    CLauncherApp app;
-    m_exitStatus = RunApp(app, arguments);
-    return fw::scripted::CurrentSession();
-  }
-
-  // Status 0 only with every value new and the page handed on; otherwise one
-  // box and status 1. Either way each hand-off file holds its old text or its
-  // new one, as plain as the lab left it and with its second name, and
-  // nothing else lies in the folder.
-  void ExpectPromisesKept(const Mode& mode, const fw::scripted::Session& run, bool secondNames,
-                          const std::string& what) {
-    const std::vector<HandOff> files = HandOffs(mode);
-    if (m_exitStatus == 0) {
-      EXPECT_TRUE(run.messageBoxes.empty()) << what;
-      EXPECT_EQ(run.shellOpens.size(), 1U) << what;
-      for (const HandOff& file : files) EXPECT_EQ(HandOffText(file.name), file.after) << what;
-    } else {
-      EXPECT_EQ(m_exitStatus, 1) << what;
-      ASSERT_EQ(run.messageBoxes.size(), 1U) << what;
-      EXPECT_EQ(mode.captions.count(run.messageBoxes[0].caption), 1U)
-          << what << ": the box [" << run.messageBoxes[0].caption << "]";
-      EXPECT_TRUE(run.shellOpens.empty()) << what;
-      for (const HandOff& file : files) {
-        const std::string now = HandOffText(file.name);
-        EXPECT_TRUE(now == file.before || now == file.after) << what << ": " << file.name << " holds [" << now << "]";
-      }
-    }
-    for (const HandOff& file : files) {
-      EXPECT_EQ(LabAttributes(SettingsFolder() / file.name), 0U) << what << ": " << file.name;
-      if (secondNames) {
-        EXPECT_TRUE(fs::equivalent(SettingsFolder() / file.name, SecondNames() / file.name))
-            << what << ": " << file.name << " lost its second name";
-      }
-    }
-    EXPECT_EQ(FilesIn(SettingsFolder()),
-              (std::set<std::string>{"Settings.zv3", "StudyRun.js", "Subject.zv3", "demo.txt"}))
-        << what << ": left in the settings folder";
-  }
-
-  TempFolder m_root;
-  int m_exitStatus = -1;
-};
-
-// Each call of a run fails in turn, in a run of its own. A write holds its
-// promises under each error Windows gives, in each layout (above); here two
-// errors take a run each way a failure can: one that ends the write, and one
-// that may pass (a reader holding a file a moment, a folder that takes no new
-// file). The command line, which writes two files and reads a third, runs in
-// each layout; the chooser and the dialog, which write three, with plain files.
-TEST_F(WindowsRunWithAFailingCall, KeepsThePromises) {
-  const NamedError errors[] = {kErrors[0], kErrors[1]};
-  const CallsReplaced restored;
-  const Mode commandLine = {
-      "command line",
-      false,
-      {"Error", "Couldn't open StudyRun.js for writing: ", "Couldn't open settings file for reading: "},
-      "S-earlier"};
-  const Mode interactive = {"chooser and dialog",
-                            true,
-                            {"Could not open Settings.zv3", "Couldn't open subject file for writing: ",
-                             "Couldn't open StudyRun.js for writing: ", "Couldn't open settings file for reading: "},
-                            "S-new"};
-  struct RunLayout {
-    const Mode& mode;
-    const char* what;
-    bool secondNames;
-    bool lockedFolder;
-  };
-  const RunLayout layouts[] = {{commandLine, "plain files", false, false},
-                               {commandLine, "second names", true, false},
-                               {commandLine, "a locked folder", false, true},
-                               {interactive, "plain files", false, false}};
-  for (const RunLayout& layout : layouts) {
-    const Mode& mode = layout.mode;
-    const std::string what = std::string(mode.what) + ", " + layout.what;
-    LayOut(mode, layout.secondNames, layout.lockedFolder);
-    CountEveryCall();
-    const std::vector<const char*> calls = CallsOf([&] { Run(mode); });
-    ASSERT_EQ(m_exitStatus, 0) << what << ", nothing failing";
-    ExpectPromisesKept(mode, fw::scripted::CurrentSession(), layout.secondNames, what + ", nothing failing");
-    for (int number = 1; number <= static_cast<int>(calls.size()); ++number) {
-      for (const NamedError& error : errors) {
-        LayOut(mode, layout.secondNames, layout.lockedFolder);
-        CountEveryCall();
-        injection.failing = number;
-        injection.error = error.error;
-        const fw::scripted::Session& run = Run(mode);
-        ExpectPromisesKept(mode, run, layout.secondNames, what + ", " + Failed(calls, number, error));
-      }
-    }
-  }
 }
 
 // Whether a name is one of those the file code gives the files it makes
