@@ -1035,4 +1035,104 @@ TEST(WindowsHandOffFiles, ARunKilledInTheInstantOfItsReplacementLeavesTheNextRun
   }
 }
 
+// Every wait, added up, none of them made.
+DWORD waitedMs = 0;
+
+void WINAPI CountedWait(DWORD ms) { waitedMs += ms; }
+
+// Refused so many times, before it renames anything, then done.
+struct Refused {
+  int left = 0;
+  DWORD error = ERROR_SUCCESS;
+} refused;
+
+BOOL WINAPI RefusedAWhile(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                          LPVOID reserved) {
+  if (refused.left == 0) return ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+  --refused.left;
+  SetLastError(refused.error);
+  return FALSE;
+}
+
+// A replacement refused while someone holds the file, a reader that does not
+// share its delete or a delete of it still pending, is tried again until it
+// works. One refused for good, on a full disk or a share gone, ends the write
+// at once, the old text in place and nothing beside it.
+TEST(WindowsHandOffFiles, AReplacementRefusedWhileTheFileIsHeldIsTriedAgainAndNoOther) {
+  const CallsReplaced restored;
+  struct Case {
+    const char* what;
+    DWORD error;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a reader that does not share its delete", ERROR_SHARING_VIOLATION, true},
+      {"a delete still pending", ERROR_ACCESS_DENIED, true},
+      {"a full disk", ERROR_DISK_FULL, false},
+      {"a share gone", ERROR_NETNAME_DELETED, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    windowsCalls = WindowsCalls{};
+    windowsCalls.ReplaceFileW = RefusedAWhile;
+    windowsCalls.Sleep = CountedWait;
+    refused = {3, c.error};
+    waitedMs = 0;
+
+    EXPECT_EQ(WriteHandOffFile(InStudy(path), "pilot.txt"), c.held) << c.what;
+    EXPECT_EQ(ReadFile(path), c.held ? "pilot.txt" : "earlier.txt") << c.what;
+    EXPECT_EQ(LabAttributes(path), DWORD{FILE_ATTRIBUTE_HIDDEN}) << c.what;
+    if (!c.held) {
+      EXPECT_EQ(waitedMs, 0U) << c.what << ": waited for a refusal that does not pass";
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << c.what << ": left beside it";
+  }
+}
+
+DWORD besideRefusedWith = ERROR_SUCCESS;
+
+HANDLE WINAPI NoFileBeside(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                           DWORD flags, HANDLE model) {
+  if (disposition == CREATE_NEW) {
+    SetLastError(besideRefusedWith);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileW(name, access, share, security, disposition, flags, model);
+}
+
+// Only a folder that takes no new file has a file written in place where no
+// new one can be made beside it. A full disk or a lost share ends the write
+// with the file as it was: the write in place would work there, and a reader
+// might find a part of the text.
+TEST(WindowsHandOffFiles, OnlyALockedFolderHasTheFileWrittenInPlaceForWantOfANewOne) {
+  const CallsReplaced restored;
+  struct Case {
+    const char* what;
+    DWORD error;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"a locked folder", ERROR_ACCESS_DENIED, true},
+      {"a full disk", ERROR_DISK_FULL, false},
+      {"a share gone", ERROR_NETNAME_DELETED, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    windowsCalls = WindowsCalls{};
+    windowsCalls.CreateFileW = NoFileBeside;
+    besideRefusedWith = c.error;
+
+    EXPECT_EQ(WriteHandOffFile(InStudy(path), "pilot.txt"), c.inPlace) << c.what;
+    EXPECT_EQ(ReadFile(path), c.inPlace ? "pilot.txt" : "earlier.txt") << c.what;
+    EXPECT_EQ(LabAttributes(path), DWORD{FILE_ATTRIBUTE_HIDDEN}) << c.what;
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << c.what << ": left beside it";
+  }
+}
+
 }  // namespace
