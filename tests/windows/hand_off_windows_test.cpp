@@ -835,6 +835,7 @@ TEST(WindowsHandOffFiles, TheNextWriteRemovesWhatKilledRunsLeftBesideAFile) {
       {"Settings.zv3.4242-5.tmp.bak", 120, kHidden, false, false},
       {"Settings.zv3.4242-.tmp", 120, kHidden, false, false},
       {".Settings.zv3.4242-6.tmp", 120, kHidden, false, false},  // the Linux program's
+      {"Settings.zv3.4242-8.tmp", -30, kHidden, false, false},   // from a computer whose clock is ahead
   };
   std::vector<HANDLE> held;
   for (const Left& file : left) {
@@ -1040,6 +1041,19 @@ DWORD waitedMs = 0;
 
 void WINAPI CountedWait(DWORD ms) { waitedMs += ms; }
 
+// A call of the table that always fails, as the system fails it where the
+// account may not ask: it does nothing, and the last error says why.
+template <auto kCall>
+struct AlwaysFailing;
+
+template <typename Result, typename... Arguments, Result (WINAPI* WindowsCalls::*kCall)(Arguments...)>
+struct AlwaysFailing<kCall> {
+  static Result WINAPI Call(Arguments...) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return Result{};
+  }
+};
+
 // Refused so many times, before it renames anything, then done.
 struct Refused {
   int left = 0;
@@ -1132,6 +1146,140 @@ TEST(WindowsHandOffFiles, OnlyALockedFolderHasTheFileWrittenInPlaceForWantOfANew
     EXPECT_EQ(ReadFile(path), c.inPlace ? "pilot.txt" : "earlier.txt") << c.what;
     EXPECT_EQ(LabAttributes(path), DWORD{FILE_ATTRIBUTE_HIDDEN}) << c.what;
     EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << c.what << ": left beside it";
+  }
+}
+
+// The owner a leftover has, as GetKernelObjectSecurity gives it.
+PSID leftoversOwner = nullptr;
+
+BOOL WINAPI OwnedByTheGivenOwner(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR descriptor, DWORD size,
+                                 LPDWORD needed) {
+  SECURITY_DESCRIPTOR absolute{};
+  InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&absolute, leftoversOwner, FALSE);
+  DWORD length = size;
+  const BOOL made = MakeSelfRelativeSD(&absolute, descriptor, &length);
+  *needed = length;
+  return made;
+}
+
+// The token of an administrator's elevated run where the system makes the
+// Administrators group the owner of what the run makes.
+BOOL WINAPI ElevatedAdministratorsToken(HANDLE token, TOKEN_INFORMATION_CLASS what, LPVOID information, DWORD size,
+                                        PDWORD needed) {
+  if (what != TokenOwner) return ::GetTokenInformation(token, what, information, size, needed);
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD sidSize = sizeof administrators;
+  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize)) return FALSE;
+  *needed = sizeof(TOKEN_OWNER) + sidSize;
+  if (size < *needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  auto* owner = static_cast<TOKEN_OWNER*>(information);
+  owner->Owner = reinterpret_cast<BYTE*>(information) + sizeof(TOKEN_OWNER);
+  return CopySid(sidSize, owner->Owner, administrators);
+}
+
+// A leftover an hour old that no run holds is removed where it is this
+// account's: the account's own, or, for an elevated administrator, the
+// Administrators group's, which the system makes the owner of that run's
+// files. Where whose it is cannot be told, it stays.
+TEST(WindowsHandOffFiles, ALeftoverIsRemovedOnlyWhereItIsKnownToBeThisAccounts) {
+  const CallsReplaced restored;
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD sidSize = sizeof administrators;
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize));
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"the account's own", [] {}, true},
+      {"the Administrators group's, the run elevated",
+       [&] {
+         leftoversOwner = administrators;
+         windowsCalls.GetKernelObjectSecurity = OwnedByTheGivenOwner;
+         windowsCalls.GetTokenInformation = ElevatedAdministratorsToken;
+       },
+       true},
+      {"the Administrators group's, the run not elevated",
+       [&] {
+         leftoversOwner = administrators;
+         windowsCalls.GetKernelObjectSecurity = OwnedByTheGivenOwner;
+       },
+       false},
+      {"its owner unread",
+       [] { windowsCalls.GetKernelObjectSecurity = AlwaysFailing<&WindowsCalls::GetKernelObjectSecurity>::Call; },
+       false},
+      {"its volume not saying whether it keeps owners",
+       [] {
+         windowsCalls.GetVolumeInformationByHandleW = AlwaysFailing<&WindowsCalls::GetVolumeInformationByHandleW>::Call;
+       },
+       false},
+      {"the account's token unopened",
+       [] { windowsCalls.OpenProcessToken = AlwaysFailing<&WindowsCalls::OpenProcessToken>::Call; }, false},
+      {"the account's token unread",
+       [] { windowsCalls.GetTokenInformation = AlwaysFailing<&WindowsCalls::GetTokenInformation>::Call; }, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    const fs::path left = folder.Path() / "Settings.zv3.4242-1.tmp";
+    WriteFile(path, "earlier.txt");
+    WriteFile(left, "x");
+    ASSERT_TRUE(SetFileAttributesW(left.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    Written(left, 120);
+    windowsCalls = WindowsCalls{};
+    c.arrange();
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << c.what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << c.what;
+    EXPECT_NE(fs::exists(left), c.removed) << c.what;
+  }
+}
+
+// A folder listing may show a file's times as they were a while before
+// (FindFirstFileW's reference: only the file's handle is sure to be
+// current). A run's file beside, made a moment ago under a name a leftover
+// had, not held between its write and its replacement, may so be listed as
+// written long ago: its own time spares it.
+BOOL WINAPI ListedAsTwoHoursOld(WIN32_FIND_DATAW* found) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= 120ULL * 60 * 10000000;
+  found->ftLastWriteTime = {time.LowPart, time.HighPart};
+  return TRUE;
+}
+
+HANDLE WINAPI FindFirstListedLongAgo(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
+  const HANDLE search = ::FindFirstFileW(pattern, found);
+  if (search != INVALID_HANDLE_VALUE) ListedAsTwoHoursOld(found);
+  return search;
+}
+
+BOOL WINAPI FindNextListedLongAgo(HANDLE search, LPWIN32_FIND_DATAW found) {
+  return ::FindNextFileW(search, found) && ListedAsTwoHoursOld(found);
+}
+
+TEST(WindowsHandOffFiles, AFileBesideListedAsOldIsRemovedOnlyWhereItIsOld) {
+  const CallsReplaced restored;
+  for (const int minutesAgo : {5, 120}) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    const fs::path beside = folder.Path() / "Settings.zv3.4242-1.tmp";
+    WriteFile(path, "earlier.txt");
+    WriteFile(beside, "pilot.txt");
+    ASSERT_TRUE(SetFileAttributesW(beside.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    Written(beside, minutesAgo);
+    windowsCalls = WindowsCalls{};
+    windowsCalls.FindFirstFileW = FindFirstListedLongAgo;
+    windowsCalls.FindNextFileW = FindNextListedLongAgo;
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "demo.txt")) << minutesAgo << " minutes old";
+    EXPECT_NE(fs::exists(beside), minutesAgo > 60) << minutesAgo << " minutes old";
   }
 }
 
