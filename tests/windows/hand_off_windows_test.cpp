@@ -1283,4 +1283,41 @@ TEST(WindowsHandOffFiles, AFileBesideListedAsOldIsRemovedOnlyWhereItIsOld) {
   }
 }
 
+// The file Windows reports as a link, as it reports a symbolic link or a
+// junction: with the reparse-point attribute.
+std::wstring reportedAsALink;
+
+DWORD WINAPI ReportingALink(LPCWSTR name) {
+  const DWORD attributes = ::GetFileAttributesW(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || reportedAsALink != name) return attributes;
+  return attributes | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+// Two studies that share one Settings.zv3 through a symbolic link: the write
+// goes through the link to the file it names, and the link stays, never
+// replaced by a file of its own. Wine's CreateSymbolicLinkW makes no link,
+// so the table reports the file as Windows reports a link, and a reader
+// holding the file the link names finds the new text in it.
+TEST(WindowsHandOffFiles, AFileThatIsALinkIsWrittenThroughIt) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  const HANDLE named = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(named, INVALID_HANDLE_VALUE);
+  reportedAsALink = path.wstring();
+  windowsCalls.GetFileAttributesW = ReportingALink;
+
+  const bool written = WriteHandOffFile(InStudy(path), "pilot.txt");
+  char text[64] = {};
+  DWORD got = 0;
+  const bool read = ::ReadFile(named, text, sizeof text, &got, nullptr);
+  CloseHandle(named);
+  EXPECT_TRUE(written);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(text, got), "pilot.txt") << "the link was replaced by a file of its own";
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left beside it";
+}
+
 }  // namespace
