@@ -1320,4 +1320,86 @@ TEST(WindowsHandOffFiles, AFileThatIsALinkIsWrittenThroughIt) {
   EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left beside it";
 }
 
+// A scanner opens the old file the moment it goes to its backup name, not
+// sharing its delete, and holds it a while: the write waits for it to let go,
+// then removes the old file. One that holds it longer than a write waits
+// leaves it there, hidden, to the next write an hour on.
+int deletesRefused = 0;  // -1: all
+
+BOOL WINAPI DeleteRefusedByAScanner(LPCWSTR name) {
+  if (deletesRefused == 0) return ::DeleteFileW(name);
+  if (deletesRefused > 0) --deletesRefused;
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return FALSE;
+}
+
+TEST(WindowsHandOffFiles, TheOldFileHeldUnderItsBackupNameGoesOnceLetGoOrStaysHidden) {
+  const CallsReplaced restored;
+  for (const int heldFor : {3, -1}) {
+    const std::string what = heldFor > 0 ? "held a moment" : "held for good";
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    windowsCalls = WindowsCalls{};
+    windowsCalls.DeleteFileW = DeleteRefusedByAScanner;
+    windowsCalls.Sleep = NoWait;
+    deletesRefused = heldFor;
+
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << what;
+    std::set<std::string> beside = FilesIn(folder.Path());
+    beside.erase("Settings.zv3");
+    if (heldFor > 0) {
+      EXPECT_TRUE(beside.empty()) << what << ": the old file left beside it";
+      continue;
+    }
+    ASSERT_EQ(beside.size(), 1U) << what;
+    const fs::path old = folder.Path() / *beside.begin();
+    EXPECT_EQ(ReadFile(old), "earlier.txt") << what;
+    EXPECT_NE(GetFileAttributesW(old.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U) << what << ": the old file shows";
+    windowsCalls = WindowsCalls{};
+    Written(old, 120);
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "demo.txt")) << what;
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ", an hour on";
+  }
+}
+
+// What shows beside the file while the write waits to try again: a file
+// beside with the new text that is not hidden.
+struct WhileWaiting {
+  fs::path folder;
+  int waits = 0;
+  std::set<std::string> shown;
+} whileWaiting;
+
+void WINAPI LookingWhileItWaits(DWORD) {
+  ++whileWaiting.waits;
+  for (const auto& entry : fs::directory_iterator(whileWaiting.folder)) {
+    const std::string name = entry.path().filename().u8string();
+    if (name != "Settings.zv3" && ReadFile(entry.path()) == "pilot.txt" &&
+        !(GetFileAttributesW(entry.path().c_str()) & FILE_ATTRIBUTE_HIDDEN))
+      whileWaiting.shown.insert(name);
+  }
+}
+
+// Windows's call may give the new file the old one's attributes before it
+// fails: a run killed while it waits to try again leaves no new file that
+// shows beside a plain one.
+TEST_P(WindowsReplaceFile, ARunKilledWhileItWaitsLeavesNoNewFileThatShows) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  staged = {&GetParam(), 1, {}};
+  windowsCalls.ReplaceFileW = FailingPartWay;
+  windowsCalls.Sleep = LookingWhileItWaits;
+  whileWaiting = {folder.Path(), 0, {}};
+
+  EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
+  EXPECT_GT(whileWaiting.waits, 0) << "the write never waited";
+  std::string names;
+  for (const std::string& name : whileWaiting.shown) names += " [" + name + "]";
+  EXPECT_TRUE(whileWaiting.shown.empty()) << "shown beside the file while the write waited:" << names;
+}
+
 }  // namespace
