@@ -1402,4 +1402,51 @@ TEST_P(WindowsReplaceFile, ARunKilledWhileItWaitsLeavesNoNewFileThatShows) {
   EXPECT_TRUE(whileWaiting.shown.empty()) << "shown beside the file while the write waited:" << names;
 }
 
+// Whatever a handle wrote is flushed before the handle closes, and a file's
+// move to its name is written through: the write says done only once its
+// bytes and its name are on the disk, and a file beside has its whole text
+// on the disk before it takes the old one's place.
+struct OnTheDisk {
+  std::set<HANDLE> unflushed;
+  std::vector<std::string> lost;
+} onTheDisk;
+
+BOOL WINAPI WriteNotYetFlushed(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD wrote, LPOVERLAPPED overlapped) {
+  const BOOL done = ::WriteFile(file, bytes, size, wrote, overlapped);
+  if (done && wrote && *wrote > 0) onTheDisk.unflushed.insert(file);
+  return done;
+}
+
+BOOL WINAPI FlushToTheDisk(HANDLE file) {
+  const BOOL done = ::FlushFileBuffers(file);
+  if (done) onTheDisk.unflushed.erase(file);
+  return done;
+}
+
+BOOL WINAPI CloseFlushed(HANDLE handle) {
+  if (onTheDisk.unflushed.erase(handle) > 0) onTheDisk.lost.push_back("a file closed with bytes not flushed");
+  return ::CloseHandle(handle);
+}
+
+BOOL WINAPI MoveWrittenThrough(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (!(flags & MOVEFILE_WRITE_THROUGH)) onTheDisk.lost.push_back("a move not written through");
+  return ::MoveFileExW(from, to, flags);
+}
+
+TEST(WindowsHandOffCalls, AWriteIsDoneOnlyOnceItsBytesAreOnTheDisk) {
+  const CallsReplaced restored;
+  for (const Layout& layout : kLayouts) {
+    LaidOut study(layout);
+    study.LayOut();
+    windowsCalls.WriteFile = WriteNotYetFlushed;
+    windowsCalls.FlushFileBuffers = FlushToTheDisk;
+    windowsCalls.CloseHandle = CloseFlushed;
+    windowsCalls.MoveFileExW = MoveWrittenThrough;
+    onTheDisk = {};
+    EXPECT_TRUE(WriteHandOffFile(InStudy(study.File()), layout.after)) << layout.what;
+    study.ExpectPromisesKept(true, layout.what);
+    for (const std::string& lost : onTheDisk.lost) ADD_FAILURE() << layout.what << ": " << lost;
+  }
+}
+
 }  // namespace
