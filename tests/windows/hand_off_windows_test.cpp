@@ -1449,4 +1449,51 @@ TEST(WindowsHandOffCalls, AWriteIsDoneOnlyOnceItsBytesAreOnTheDisk) {
   }
 }
 
+// A settings file open in a spreadsheet, which holds it for writing and lets
+// others read it, is read; so is the Subject.zv3 a command-line run passes
+// on, while another run writes it in place.
+TEST(WindowsHandOffFiles, FilesOthersHoldForWritingAreRead) {
+  TempFolder root;
+  const std::string programFolder = root.Slashed() + "lab study\\";
+  const fs::path settings = fs::path(programFolder) / "ZVData" / "settings";
+  WriteFile(settings / "demo.txt", "title,Demo\r\nstart page,intro.htm\r\n");
+  WriteFile(settings / "Subject.zv3", "S-07");
+  const HANDLE spreadsheet = CreateFileW((settings / "demo.txt").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE anotherRun = CreateFileW((settings / "Subject.zv3").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(spreadsheet, INVALID_HANDLE_VALUE);
+  ASSERT_NE(anotherRun, INVALID_HANDLE_VALUE);
+  fw::scripted::CurrentSession() = fw::scripted::Session{};
+  CLauncherApp app;
+  const int status = RunApp(app, {programFolder + "study-launcher.exe", "demo.txt"});
+  CloseHandle(spreadsheet);
+  CloseHandle(anotherRun);
+  const fw::scripted::Session& run = fw::scripted::CurrentSession();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(run.messageBoxes.empty()) << run.messageBoxes.front().caption;
+  EXPECT_EQ(run.shellOpens.size(), 1U);
+  EXPECT_NE(ReadFile(settings / "StudyRun.js").find("\"subject\": \"S-07\""), std::string::npos)
+      << ReadFile(settings / "StudyRun.js");
+}
+
+// A page the browser has open, which it holds sharing reading and writing
+// but not its delete: a file written in place is written all the same.
+TEST(WindowsHandOffCalls, AFileWrittenInPlaceIsWrittenWhileAPageHoldsIt) {
+  const CallsReplaced restored;
+  for (const Layout& layout : kLayouts) {
+    if (!layout.secondName && !layout.lockedFolder) continue;  // replaced whole once the page lets go
+    LaidOut study(layout);
+    study.LayOut();
+    const HANDLE page = CreateFileW(study.File().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(page, INVALID_HANDLE_VALUE) << layout.what;
+    const bool written = WriteHandOffFile(InStudy(study.File()), layout.after);
+    CloseHandle(page);
+    EXPECT_TRUE(written) << layout.what;
+    study.ExpectPromisesKept(written, layout.what);
+  }
+}
+
 }  // namespace
