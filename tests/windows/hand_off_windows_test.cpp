@@ -1496,4 +1496,48 @@ TEST(WindowsHandOffCalls, AFileWrittenInPlaceIsWrittenWhileAPageHoldsIt) {
   }
 }
 
+// The file whose information Windows gives as a link's, known by its index:
+// a symbolic link or a junction, which Wine cannot make.
+struct LinkedIndex {
+  DWORD high = 0;
+  DWORD low = 0;
+} reportedLink;
+
+BOOL WINAPI GivingALinksInformation(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+  if (!::GetFileInformationByHandle(file, information)) return FALSE;
+  if (information->nFileIndexHigh == reportedLink.high && information->nFileIndexLow == reportedLink.low)
+    information->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return TRUE;
+}
+
+// Named as a killed run's file beside, and hours old, but no run's own: a
+// name of a file that has another name too, and a link, which no run makes.
+// Both stay; a killed run's own file beside them goes.
+TEST(WindowsHandOffFiles, ANameBesideThatIsNoRunsOwnFileStays) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  const fs::path killedRuns = folder.Path() / "Settings.zv3.4242-1.tmp";
+  const fs::path secondName = folder.Path() / "Settings.zv3.4242-2.tmp";
+  const fs::path link = folder.Path() / "Settings.zv3.4242-3.tmp";
+  WriteFile(path, "earlier.txt");
+  WriteFile(folder.Path() / "kept elsewhere", "the lab's");
+  ASSERT_TRUE(CreateHardLinkW(secondName.c_str(), (folder.Path() / "kept elsewhere").c_str(), nullptr));
+  for (const fs::path& left : {killedRuns, link}) WriteFile(left, "x");
+  for (const fs::path& left : {killedRuns, secondName, link}) Written(left, 120);
+  const HANDLE linked = CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(linked, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION information{};
+  ASSERT_TRUE(::GetFileInformationByHandle(linked, &information));
+  CloseHandle(linked);
+  reportedLink = {information.nFileIndexHigh, information.nFileIndexLow};
+  windowsCalls.GetFileInformationByHandle = GivingALinksInformation;
+
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
+  EXPECT_FALSE(fs::exists(killedRuns)) << "a killed run's own file beside";
+  EXPECT_TRUE(fs::exists(secondName)) << "a name of a file with another name";
+  EXPECT_TRUE(fs::exists(link)) << "a link";
+}
+
 }  // namespace
