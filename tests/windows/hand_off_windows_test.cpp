@@ -1540,4 +1540,59 @@ TEST(WindowsHandOffFiles, ANameBesideThatIsNoRunsOwnFileStays) {
   EXPECT_TRUE(fs::exists(link)) << "a link";
 }
 
+// Another computer that shares the folder runs the launcher under the same
+// process id: its files beside lie under the names this run would give its
+// own. Taken at the first file this run makes beside: the name given (0), or
+// those after it.
+struct AnotherComputersRun {
+  std::vector<int> taken;
+  std::vector<fs::path> made;
+} anotherComputersRun;
+
+HANDLE WINAPI BesideAnotherComputersRun(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                        DWORD disposition, DWORD flags, HANDLE model) {
+  const std::wstring given = name;
+  const std::size_t dash = given.rfind(L'-');
+  if (disposition == CREATE_NEW && anotherComputersRun.made.empty() && dash != std::wstring::npos) {
+    const unsigned long count = std::wcstoul(given.c_str() + dash + 1, nullptr, 10);
+    for (const int after : anotherComputersRun.taken) {
+      const fs::path its = given.substr(0, dash + 1) + std::to_wstring(count + after) + L".tmp";
+      WriteFile(its, "another computer's run");
+      SetFileAttributesW(its.c_str(), FILE_ATTRIBUTE_HIDDEN);
+      anotherComputersRun.made.push_back(its);
+    }
+  }
+  return ::CreateFileW(name, access, share, security, disposition, flags, model);
+}
+
+// This run writes under names of its own, whether the name of its new file
+// or of the old one's backup is taken, and leaves the other's files as they
+// were.
+TEST(WindowsHandOffFiles, NamesBesideThatAnotherRunOfTheSameProcessIdHoldsAreNotTaken) {
+  const CallsReplaced restored;
+  struct Case {
+    const char* what;
+    std::vector<int> taken;
+  };
+  const Case cases[] = {{"its new file's name", {0}}, {"the names after it", {1, 2, 3}}};
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    windowsCalls = WindowsCalls{};
+    windowsCalls.CreateFileW = BesideAnotherComputersRun;
+    anotherComputersRun = {c.taken, {}};
+
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << c.what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << c.what;
+    ASSERT_EQ(anotherComputersRun.made.size(), c.taken.size()) << c.what;
+    std::set<std::string> expected = {"Settings.zv3"};
+    for (const fs::path& its : anotherComputersRun.made) {
+      expected.insert(its.filename().u8string());
+      EXPECT_EQ(ReadFile(its), "another computer's run") << c.what << ": " << its.filename().u8string();
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), expected) << c.what;
+  }
+}
+
 }  // namespace
