@@ -1595,4 +1595,46 @@ TEST(WindowsHandOffFiles, NamesBesideThatAnotherRunOfTheSameProcessIdHoldsAreNot
   }
 }
 
+// The calls of a write in place that fail, by their turn among calls of
+// their kind: the first cut to length (a reader mapping the file refuses to
+// have it shortened), and the write of the old text that follows.
+struct InPlaceFailing {
+  int cuts = 0;
+  int writes = 0;
+} inPlaceFailing;
+
+BOOL WINAPI FirstCutRefused(HANDLE file) {
+  if (++inPlaceFailing.cuts > 1) return ::SetEndOfFile(file);
+  SetLastError(ERROR_USER_MAPPED_FILE);
+  return FALSE;
+}
+
+BOOL WINAPI SecondWriteFailing(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD wrote, LPOVERLAPPED overlapped) {
+  if (++inPlaceFailing.writes != 2) return ::WriteFile(file, bytes, size, wrote, overlapped);
+  SetLastError(ERROR_NETNAME_DELETED);
+  return FALSE;
+}
+
+// A write in place that fails part way, whose first putting back of the old
+// text fails too, as a share that drops a moment does: the old text is put
+// back all the same, under every name.
+TEST(WindowsHandOffFiles, PuttingTheOldTextBackIsTriedAgain) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  const std::string old = "settings-a-longer-text.txt";
+  WriteFile(path, old);
+  ASSERT_TRUE(CreateHardLinkW((folder.Path() / "last-settings").c_str(), path.c_str(), nullptr));
+  windowsCalls.SetEndOfFile = FirstCutRefused;
+  windowsCalls.WriteFile = SecondWriteFailing;
+  windowsCalls.Sleep = NoWait;
+  inPlaceFailing = {};
+
+  EXPECT_FALSE(WriteHandOffFile(InStudy(path), "s.txt"));
+  EXPECT_GE(inPlaceFailing.writes, 2) << "the old text was never put back";
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), old);
+  EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"Settings.zv3", "last-settings"})) << "left beside it";
+}
+
 }  // namespace
