@@ -1637,4 +1637,32 @@ TEST(WindowsHandOffFiles, PuttingTheOldTextBackIsTriedAgain) {
   EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"Settings.zv3", "last-settings"})) << "left beside it";
 }
 
+// A read may give fewer bytes than asked before the file's end (ReadFile's
+// reference says only that none means the end), as a network redirector or
+// a filter may split it.
+BOOL WINAPI ReadingSixteenBytesAtMost(HANDLE file, LPVOID into, DWORD size, LPDWORD got, LPOVERLAPPED overlapped) {
+  return ::ReadFile(file, into, size < 16 ? size : 16, got, overlapped);
+}
+
+// A command-line run whose reads come in short pieces finds the start page
+// after the first piece, and passes the whole Subject.zv3 on.
+TEST(WindowsHandOffFiles, ReadsThatGiveShortPiecesReadTheWholeFile) {
+  const CallsReplaced restored;
+  TempFolder root;
+  const std::string programFolder = root.Slashed() + "lab study\\";
+  const fs::path settings = fs::path(programFolder) / "ZVData" / "settings";
+  WriteFile(settings / "demo.txt", "title,A demo whose title runs past a piece\r\nstart page,intro.htm\r\n");
+  WriteFile(settings / "Subject.zv3", "S-0123456789-abcdefghij");
+  windowsCalls.ReadFile = ReadingSixteenBytesAtMost;
+  fw::scripted::CurrentSession() = fw::scripted::Session{};
+  CLauncherApp app;
+  const int status = RunApp(app, {programFolder + "study-launcher.exe", "demo.txt"});
+  const fw::scripted::Session& run = fw::scripted::CurrentSession();
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(run.shellOpens.size(), 1U);
+  EXPECT_EQ(run.shellOpens[0].file, root.Url() + "lab%20study/ZVData/intro.htm");
+  EXPECT_NE(ReadFile(settings / "StudyRun.js").find("\"subject\": \"S-0123456789-abcdefghij\""), std::string::npos)
+      << ReadFile(settings / "StudyRun.js");
+}
+
 }  // namespace
