@@ -1665,4 +1665,30 @@ TEST(WindowsHandOffFiles, ReadsThatGiveShortPiecesReadTheWholeFile) {
       << ReadFile(settings / "StudyRun.js");
 }
 
+// A run killed in the instant of its replacement an hour or more before the
+// next: its two files beside go, but only once the lab's attributes, which
+// the old one keeps, are taken for the file the next run writes.
+TEST(WindowsHandOffFiles, AKilledReplacementAnHourOldStillGivesTheLabsAttributes) {
+  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+    const std::string what = "attributes " + std::to_string(attributes);
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes));
+    {
+      KilledWriter run(path, L"replacing");
+      ASSERT_TRUE(run.Stopped()) << what << ": the run ended before its replacement";
+    }
+    ASSERT_FALSE(fs::exists(path)) << what;
+    std::set<std::string> beside = FilesIn(folder.Path());
+    ASSERT_EQ(beside.size(), 2U) << what << ": the old file and the new one beside";
+    for (const std::string& name : beside) Written(folder.Path() / name, 120);
+
+    ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << what;
+    EXPECT_EQ(LabAttributes(path), attributes) << what;
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+  }
+}
+
 }  // namespace
