@@ -24,6 +24,8 @@
 
 // After the framework's names, which the system headers also define as macros.
 #include "study_data/windows_calls.h"
+// Needs the names the one before defines.
+#include <sddl.h>
 
 namespace {
 
@@ -1689,6 +1691,65 @@ TEST(WindowsHandOffFiles, AKilledReplacementAnHourOldStillGivesTheLabsAttributes
     EXPECT_EQ(LabAttributes(path), attributes) << what;
     EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
   }
+}
+
+// A file's access list as text, empty where it cannot be read.
+std::wstring AccessList(const fs::path& path) {
+  std::vector<BYTE> descriptor(4096);
+  DWORD needed = 0;
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                        static_cast<DWORD>(descriptor.size()), &needed))
+    return {};
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &text, nullptr))
+    return {};
+  const std::wstring list = text;
+  LocalFree(text);
+  return list;
+}
+
+// Windows's call gives the new file the old one's access list (its ReplaceFile
+// reference); Wine's keeps the new file's. Once the staged failures are done,
+// the stand-in does as Windows does.
+BOOL WINAPI ReplacingAsWindowsKeepsSecurity(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                                            LPVOID exclude, LPVOID reserved) {
+  if (staged.failures != 0) return FailingPartWay(replaced, replacement, backup, flags, exclude, reserved);
+  std::vector<BYTE> descriptor(4096);
+  DWORD needed = 0;
+  if (GetFileSecurityW(replaced, DACL_SECURITY_INFORMATION, descriptor.data(), static_cast<DWORD>(descriptor.size()),
+                       &needed))
+    SetFileSecurityW(replacement, DACL_SECURITY_INFORMATION, descriptor.data());
+  return ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+// A lab that lets everyone change the file: once a reader lets go and the
+// write goes on, the file keeps that access list, whatever the call that
+// failed left, and is never a new file with an access list of its own.
+TEST_P(WindowsReplaceFile, FailingOnceKeepsTheLabsAccessList) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  PSECURITY_DESCRIPTOR everyone = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FA;;;SY)", SDDL_REVISION_1,
+                                                                   &everyone, nullptr));
+  const BOOL set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, everyone);
+  LocalFree(everyone);
+  ASSERT_TRUE(set);
+  const std::wstring labs = AccessList(path);
+  ASSERT_FALSE(labs.empty());
+  const fs::path aNewFile = folder.Path() / "a new file";
+  WriteFile(aNewFile, "x");
+  ASSERT_NE(AccessList(aNewFile), labs) << "a new file there has the lab's access list anyway";
+  fs::remove(aNewFile);
+  staged = {&GetParam(), 1, {}};
+  windowsCalls.ReplaceFileW = ReplacingAsWindowsKeepsSecurity;
+  windowsCalls.Sleep = NoWait;
+
+  EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  EXPECT_EQ(AccessList(path), labs) << "the file lost the lab's access list";
 }
 
 }  // namespace
