@@ -1752,4 +1752,36 @@ TEST_P(WindowsReplaceFile, FailingOnceKeepsTheLabsAccessList) {
   EXPECT_EQ(AccessList(path), labs) << "the file lost the lab's access list";
 }
 
+// A scanner that opened the old file under its backup name refuses its move
+// back, once.
+int oldFileMovesRefused = 0;
+
+BOOL WINAPI OldFileHeldByAScanner(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (oldFileMovesRefused > 0 && ReadFile(fs::path(from)) == "earlier.txt") {
+    --oldFileMovesRefused;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  return ::MoveFileExW(from, to, flags);
+}
+
+// A replacement that fails part way with the old file under its backup name,
+// where a scanner holds it a moment: the new file takes the name, and the
+// old one goes, leaving nothing beside.
+TEST_P(WindowsReplaceFile, TheOldFileThatCannotGoBackGoesOnceTheNewOneIsInPlace) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  staged = {&GetParam(), 1, {}};
+  oldFileMovesRefused = 1;
+  windowsCalls.ReplaceFileW = FailingPartWay;
+  windowsCalls.MoveFileExW = OldFileHeldByAScanner;
+  windowsCalls.Sleep = NoWait;
+
+  EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left beside it";
+}
+
 }  // namespace
