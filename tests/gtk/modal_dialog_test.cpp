@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "resource.h"
@@ -175,6 +176,49 @@ TEST_F(GtkDialog, GrowsWithTheTemplateFont) {
     RunDialog(dialog, probe);
   }
   EXPECT_NEAR(static_cast<double>(widths[1]) / widths[0], 2.0, 0.25);
+}
+
+// Whether the window's state, as the X server holds it for the desktop's
+// taskbar, has it left off the taskbar.
+bool SkipsTheTaskbar(GtkWindow* window) {
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  if (!gdk_property_get(gtk_widget_get_window(GTK_WIDGET(window)), gdk_atom_intern_static_string("_NET_WM_STATE"),
+                        gdk_atom_intern_static_string("ATOM"), 0, 1024, FALSE, &type, &format, &length, &data))
+    return false;  // no state at all
+  const auto* atoms = reinterpret_cast<const GdkAtom*>(data);
+  const auto* end = atoms + static_cast<std::size_t>(length) / sizeof(GdkAtom);
+  const bool skips = std::find(atoms, end, gdk_atom_intern_static_string("_NET_WM_STATE_SKIP_TASKBAR")) != end;
+  g_free(data);
+  return skips;
+}
+
+// The Subject ID dialog is the program's own window: behind the browser, it
+// is found again from the taskbar. A dialog without the app-window style
+// belongs to a window of its program and stays off the taskbar.
+TEST_F(GtkDialog, IsOnTheTaskbarAsTheProgramsOwnWindow) {
+  ASSERT_STREQ(G_OBJECT_TYPE_NAME(gdk_display_get_default()), "GdkX11Display")
+      << "reads the window's state from the X server; the test command runs under Xvfb";
+  const fw::DialogTemplate& subjectId = *LauncherResources().FindDialogTemplate(IDD_SUBJECT_ID);
+  fw::DialogTemplate owned = subjectId;
+  owned.exStyle &= ~fw::style::ExAppWindow;
+  struct Case {
+    const char* what;
+    const fw::DialogTemplate& dialog;
+    bool skips;
+  };
+  const Case cases[] = {{"the Subject ID dialog", subjectId, false},
+                        {"a dialog without the app-window style", owned, true}};
+  for (const Case& c : cases) {
+    Probe probe;
+    probe.check = [&](GtkWindow* window, NativeDialog& dialog) {
+      EXPECT_EQ(SkipsTheTaskbar(window), c.skips) << c.what;
+      dialog.End(IDCANCEL);
+    };
+    EXPECT_EQ(RunDialog(c.dialog, probe), IDCANCEL) << c.what;
+  }
 }
 
 }  // namespace

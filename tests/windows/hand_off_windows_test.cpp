@@ -16,12 +16,17 @@
 #include <thread>
 #include <vector>
 
+#include "app/launcher_app.h"
+#include "framework/scripted/scripted_backend.h"
+#include "resource.h"
 #include "study_data/study_data.h"
 #include "test_support.h"
 
 // After the framework's names, which the system headers also define as macros.
 #include "failing_calls.h"
 #include "hand_off_layouts.h"
+// Needs the names the ones before define.
+#include <sddl.h>
 
 namespace {
 
@@ -441,6 +446,7 @@ TEST(WindowsHandOffFiles, TheNextWriteRemovesWhatKilledRunsLeftBesideAFile) {
       {"Settings.zv3.4242-5.tmp.bak", 120, kHidden, false, false},
       {"Settings.zv3.4242-.tmp", 120, kHidden, false, false},
       {".Settings.zv3.4242-6.tmp", 120, kHidden, false, false},  // the Linux program's
+      {"Settings.zv3.4242-8.tmp", -30, kHidden, false, false},   // from a computer whose clock is ahead
   };
   std::vector<HANDLE> held;
   for (const Left& file : left) {
@@ -639,6 +645,752 @@ TEST(WindowsHandOffFiles, ARunKilledInTheInstantOfItsReplacementLeavesTheNextRun
     ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << what;
     EXPECT_EQ(LabAttributes(path), 0U) << what << ", after a file beside alone";
   }
+}
+
+// Every wait, added up, none of them made.
+DWORD waitedMs = 0;
+
+void WINAPI CountedWait(DWORD ms) { waitedMs += ms; }
+
+// A call of the table that always fails, as the system fails it where the
+// account may not ask: it does nothing, and the last error says why.
+template <auto kCall>
+struct AlwaysFailing;
+
+template <typename Result, typename... Arguments, Result (WINAPI* WindowsCalls::*kCall)(Arguments...)>
+struct AlwaysFailing<kCall> {
+  static Result WINAPI Call(Arguments...) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return Result{};
+  }
+};
+
+// Refused so many times, before it renames anything, then done.
+struct Refused {
+  int left = 0;
+  DWORD error = ERROR_SUCCESS;
+} refused;
+
+BOOL WINAPI RefusedAWhile(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                          LPVOID reserved) {
+  if (refused.left == 0) return ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+  --refused.left;
+  SetLastError(refused.error);
+  return FALSE;
+}
+
+// A replacement refused while someone holds the file, a reader that does not
+// share its delete or a delete of it still pending, is tried again until it
+// works. One refused for good, on a full disk or a share gone, ends the write
+// at once, the old text in place and nothing beside it.
+TEST(WindowsHandOffFiles, AReplacementRefusedWhileTheFileIsHeldIsTriedAgainAndNoOther) {
+  const CallsReplaced restored;
+  struct Case {
+    const char* what;
+    DWORD error;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a reader that does not share its delete", ERROR_SHARING_VIOLATION, true},
+      {"a delete still pending", ERROR_ACCESS_DENIED, true},
+      {"a full disk", ERROR_DISK_FULL, false},
+      {"a share gone", ERROR_NETNAME_DELETED, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    windowsCalls = WindowsCalls{};
+    windowsCalls.ReplaceFileW = RefusedAWhile;
+    windowsCalls.Sleep = CountedWait;
+    refused = {3, c.error};
+    waitedMs = 0;
+
+    EXPECT_EQ(WriteHandOffFile(InStudy(path), "pilot.txt"), c.held) << c.what;
+    EXPECT_EQ(ReadFile(path), c.held ? "pilot.txt" : "earlier.txt") << c.what;
+    EXPECT_EQ(LabAttributes(path), DWORD{FILE_ATTRIBUTE_HIDDEN}) << c.what;
+    if (!c.held) {
+      EXPECT_EQ(waitedMs, 0U) << c.what << ": waited for a refusal that does not pass";
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << c.what << ": left beside it";
+  }
+}
+
+DWORD besideRefusedWith = ERROR_SUCCESS;
+
+HANDLE WINAPI NoFileBeside(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                           DWORD flags, HANDLE model) {
+  if (disposition == CREATE_NEW) {
+    SetLastError(besideRefusedWith);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileW(name, access, share, security, disposition, flags, model);
+}
+
+// Only a folder that takes no new file has a file written in place where no
+// new one can be made beside it. A full disk or a lost share ends the write
+// with the file as it was: the write in place would work there, and a reader
+// might find a part of the text.
+TEST(WindowsHandOffFiles, OnlyALockedFolderHasTheFileWrittenInPlaceForWantOfANewOne) {
+  const CallsReplaced restored;
+  struct Case {
+    const char* what;
+    DWORD error;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"a locked folder", ERROR_ACCESS_DENIED, true},
+      {"a full disk", ERROR_DISK_FULL, false},
+      {"a share gone", ERROR_NETNAME_DELETED, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    windowsCalls = WindowsCalls{};
+    windowsCalls.CreateFileW = NoFileBeside;
+    besideRefusedWith = c.error;
+
+    EXPECT_EQ(WriteHandOffFile(InStudy(path), "pilot.txt"), c.inPlace) << c.what;
+    EXPECT_EQ(ReadFile(path), c.inPlace ? "pilot.txt" : "earlier.txt") << c.what;
+    EXPECT_EQ(LabAttributes(path), DWORD{FILE_ATTRIBUTE_HIDDEN}) << c.what;
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << c.what << ": left beside it";
+  }
+}
+
+// The owner a leftover has, as GetKernelObjectSecurity gives it.
+PSID leftoversOwner = nullptr;
+
+BOOL WINAPI OwnedByTheGivenOwner(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR descriptor, DWORD size,
+                                 LPDWORD needed) {
+  SECURITY_DESCRIPTOR absolute{};
+  InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorOwner(&absolute, leftoversOwner, FALSE);
+  DWORD length = size;
+  const BOOL made = MakeSelfRelativeSD(&absolute, descriptor, &length);
+  *needed = length;
+  return made;
+}
+
+// The token of an administrator's elevated run where the system makes the
+// Administrators group the owner of what the run makes.
+BOOL WINAPI ElevatedAdministratorsToken(HANDLE token, TOKEN_INFORMATION_CLASS what, LPVOID information, DWORD size,
+                                        PDWORD needed) {
+  if (what != TokenOwner) return ::GetTokenInformation(token, what, information, size, needed);
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD sidSize = sizeof administrators;
+  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize)) return FALSE;
+  *needed = sizeof(TOKEN_OWNER) + sidSize;
+  if (size < *needed) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  auto* owner = static_cast<TOKEN_OWNER*>(information);
+  owner->Owner = reinterpret_cast<BYTE*>(information) + sizeof(TOKEN_OWNER);
+  return CopySid(sidSize, owner->Owner, administrators);
+}
+
+// A leftover an hour old that no run holds is removed where it is this
+// account's: the account's own, or, for an elevated administrator, the
+// Administrators group's, which the system makes the owner of that run's
+// files. Where whose it is cannot be told, it stays.
+TEST(WindowsHandOffFiles, ALeftoverIsRemovedOnlyWhereItIsKnownToBeThisAccounts) {
+  const CallsReplaced restored;
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD sidSize = sizeof administrators;
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize));
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"the account's own", [] {}, true},
+      {"the Administrators group's, the run elevated",
+       [&] {
+         leftoversOwner = administrators;
+         windowsCalls.GetKernelObjectSecurity = OwnedByTheGivenOwner;
+         windowsCalls.GetTokenInformation = ElevatedAdministratorsToken;
+       },
+       true},
+      {"the Administrators group's, the run not elevated",
+       [&] {
+         leftoversOwner = administrators;
+         windowsCalls.GetKernelObjectSecurity = OwnedByTheGivenOwner;
+       },
+       false},
+      {"its owner unread",
+       [] { windowsCalls.GetKernelObjectSecurity = AlwaysFailing<&WindowsCalls::GetKernelObjectSecurity>::Call; },
+       false},
+      {"its volume not saying whether it keeps owners",
+       [] {
+         windowsCalls.GetVolumeInformationByHandleW = AlwaysFailing<&WindowsCalls::GetVolumeInformationByHandleW>::Call;
+       },
+       false},
+      {"the account's token unopened",
+       [] { windowsCalls.OpenProcessToken = AlwaysFailing<&WindowsCalls::OpenProcessToken>::Call; }, false},
+      {"the account's token unread",
+       [] { windowsCalls.GetTokenInformation = AlwaysFailing<&WindowsCalls::GetTokenInformation>::Call; }, false},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    const fs::path left = folder.Path() / "Settings.zv3.4242-1.tmp";
+    WriteFile(path, "earlier.txt");
+    WriteFile(left, "x");
+    ASSERT_TRUE(SetFileAttributesW(left.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    Written(left, 120);
+    windowsCalls = WindowsCalls{};
+    c.arrange();
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << c.what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << c.what;
+    EXPECT_NE(fs::exists(left), c.removed) << c.what;
+  }
+}
+
+// A folder listing may show a file's times as they were a while before
+// (FindFirstFileW's reference: only the file's handle is sure to be
+// current). A run's file beside, made a moment ago under a name a leftover
+// had, not held between its write and its replacement, may so be listed as
+// written long ago: its own time spares it.
+BOOL WINAPI ListedAsTwoHoursOld(WIN32_FIND_DATAW* found) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER time{};
+  time.LowPart = now.dwLowDateTime;
+  time.HighPart = now.dwHighDateTime;
+  time.QuadPart -= 120ULL * 60 * 10000000;
+  found->ftLastWriteTime = {time.LowPart, time.HighPart};
+  return TRUE;
+}
+
+HANDLE WINAPI FindFirstListedLongAgo(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
+  const HANDLE search = ::FindFirstFileW(pattern, found);
+  if (search != INVALID_HANDLE_VALUE) ListedAsTwoHoursOld(found);
+  return search;
+}
+
+BOOL WINAPI FindNextListedLongAgo(HANDLE search, LPWIN32_FIND_DATAW found) {
+  return ::FindNextFileW(search, found) && ListedAsTwoHoursOld(found);
+}
+
+TEST(WindowsHandOffFiles, AFileBesideListedAsOldIsRemovedOnlyWhereItIsOld) {
+  const CallsReplaced restored;
+  for (const int minutesAgo : {5, 120}) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    const fs::path beside = folder.Path() / "Settings.zv3.4242-1.tmp";
+    WriteFile(path, "earlier.txt");
+    WriteFile(beside, "pilot.txt");
+    ASSERT_TRUE(SetFileAttributesW(beside.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    Written(beside, minutesAgo);
+    windowsCalls = WindowsCalls{};
+    windowsCalls.FindFirstFileW = FindFirstListedLongAgo;
+    windowsCalls.FindNextFileW = FindNextListedLongAgo;
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "demo.txt")) << minutesAgo << " minutes old";
+    EXPECT_NE(fs::exists(beside), minutesAgo > 60) << minutesAgo << " minutes old";
+  }
+}
+
+// The file Windows reports as a link, as it reports a symbolic link or a
+// junction: with the reparse-point attribute.
+std::wstring reportedAsALink;
+
+DWORD WINAPI ReportingALink(LPCWSTR name) {
+  const DWORD attributes = ::GetFileAttributesW(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || reportedAsALink != name) return attributes;
+  return attributes | FILE_ATTRIBUTE_REPARSE_POINT;
+}
+
+// Two studies that share one Settings.zv3 through a symbolic link: the write
+// goes through the link to the file it names, and the link stays, never
+// replaced by a file of its own. Wine's CreateSymbolicLinkW makes no link,
+// so the table reports the file as Windows reports a link, and a reader
+// holding the file the link names finds the new text in it.
+TEST(WindowsHandOffFiles, AFileThatIsALinkIsWrittenThroughIt) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  const HANDLE named = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(named, INVALID_HANDLE_VALUE);
+  reportedAsALink = path.wstring();
+  windowsCalls.GetFileAttributesW = ReportingALink;
+
+  const bool written = WriteHandOffFile(InStudy(path), "pilot.txt");
+  char text[64] = {};
+  DWORD got = 0;
+  const bool read = ::ReadFile(named, text, sizeof text, &got, nullptr);
+  CloseHandle(named);
+  EXPECT_TRUE(written);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(text, got), "pilot.txt") << "the link was replaced by a file of its own";
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left beside it";
+}
+
+// A scanner opens the old file the moment it goes to its backup name, not
+// sharing its delete, and holds it a while: the write waits for it to let go,
+// then removes the old file. One that holds it longer than a write waits
+// leaves it there, hidden, to the next write an hour on.
+int deletesRefused = 0;  // -1: all
+
+BOOL WINAPI DeleteRefusedByAScanner(LPCWSTR name) {
+  if (deletesRefused == 0) return ::DeleteFileW(name);
+  if (deletesRefused > 0) --deletesRefused;
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return FALSE;
+}
+
+TEST(WindowsHandOffFiles, TheOldFileHeldUnderItsBackupNameGoesOnceLetGoOrStaysHidden) {
+  const CallsReplaced restored;
+  for (const int heldFor : {3, -1}) {
+    const std::string what = heldFor > 0 ? "held a moment" : "held for good";
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    windowsCalls = WindowsCalls{};
+    windowsCalls.DeleteFileW = DeleteRefusedByAScanner;
+    windowsCalls.Sleep = NoWait;
+    deletesRefused = heldFor;
+
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << what;
+    std::set<std::string> beside = FilesIn(folder.Path());
+    beside.erase("Settings.zv3");
+    if (heldFor > 0) {
+      EXPECT_TRUE(beside.empty()) << what << ": the old file left beside it";
+      continue;
+    }
+    ASSERT_EQ(beside.size(), 1U) << what;
+    const fs::path old = folder.Path() / *beside.begin();
+    EXPECT_EQ(ReadFile(old), "earlier.txt") << what;
+    EXPECT_NE(GetFileAttributesW(old.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U) << what << ": the old file shows";
+    windowsCalls = WindowsCalls{};
+    Written(old, 120);
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "demo.txt")) << what;
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ", an hour on";
+  }
+}
+
+// What shows beside the file while the write waits to try again: a file
+// beside with the new text that is not hidden.
+struct WhileWaiting {
+  fs::path folder;
+  int waits = 0;
+  std::set<std::string> shown;
+} whileWaiting;
+
+void WINAPI LookingWhileItWaits(DWORD) {
+  ++whileWaiting.waits;
+  for (const auto& entry : fs::directory_iterator(whileWaiting.folder)) {
+    const std::string name = entry.path().filename().u8string();
+    if (name != "Settings.zv3" && ReadFile(entry.path()) == "pilot.txt" &&
+        !(GetFileAttributesW(entry.path().c_str()) & FILE_ATTRIBUTE_HIDDEN))
+      whileWaiting.shown.insert(name);
+  }
+}
+
+// Windows's call may give the new file the old one's attributes before it
+// fails: a run killed while it waits to try again leaves no new file that
+// shows beside a plain one.
+TEST_P(WindowsReplaceFile, ARunKilledWhileItWaitsLeavesNoNewFileThatShows) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  staged = {&GetParam(), 1, {}};
+  windowsCalls.ReplaceFileW = FailingPartWay;
+  windowsCalls.Sleep = LookingWhileItWaits;
+  whileWaiting = {folder.Path(), 0, {}};
+
+  EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
+  EXPECT_GT(whileWaiting.waits, 0) << "the write never waited";
+  std::string names;
+  for (const std::string& name : whileWaiting.shown) names += " [" + name + "]";
+  EXPECT_TRUE(whileWaiting.shown.empty()) << "shown beside the file while the write waited:" << names;
+}
+
+// Whatever a handle wrote is flushed before the handle closes, and a file's
+// move to its name is written through: the write says done only once its
+// bytes and its name are on the disk, and a file beside has its whole text
+// on the disk before it takes the old one's place.
+struct OnTheDisk {
+  std::set<HANDLE> unflushed;
+  std::vector<std::string> lost;
+} onTheDisk;
+
+BOOL WINAPI WriteNotYetFlushed(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD wrote, LPOVERLAPPED overlapped) {
+  const BOOL done = ::WriteFile(file, bytes, size, wrote, overlapped);
+  if (done && wrote && *wrote > 0) onTheDisk.unflushed.insert(file);
+  return done;
+}
+
+BOOL WINAPI FlushToTheDisk(HANDLE file) {
+  const BOOL done = ::FlushFileBuffers(file);
+  if (done) onTheDisk.unflushed.erase(file);
+  return done;
+}
+
+BOOL WINAPI CloseFlushed(HANDLE handle) {
+  if (onTheDisk.unflushed.erase(handle) > 0) onTheDisk.lost.push_back("a file closed with bytes not flushed");
+  return ::CloseHandle(handle);
+}
+
+BOOL WINAPI MoveWrittenThrough(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (!(flags & MOVEFILE_WRITE_THROUGH)) onTheDisk.lost.push_back("a move not written through");
+  return ::MoveFileExW(from, to, flags);
+}
+
+TEST(WindowsHandOffCalls, AWriteIsDoneOnlyOnceItsBytesAreOnTheDisk) {
+  const CallsReplaced restored;
+  for (const Layout& layout : kLayouts) {
+    LaidOut study(layout);
+    study.LayOut();
+    windowsCalls.WriteFile = WriteNotYetFlushed;
+    windowsCalls.FlushFileBuffers = FlushToTheDisk;
+    windowsCalls.CloseHandle = CloseFlushed;
+    windowsCalls.MoveFileExW = MoveWrittenThrough;
+    onTheDisk = {};
+    EXPECT_TRUE(WriteHandOffFile(InStudy(study.File()), layout.after)) << layout.what;
+    study.ExpectPromisesKept(true, layout.what);
+    for (const std::string& lost : onTheDisk.lost) ADD_FAILURE() << layout.what << ": " << lost;
+  }
+}
+
+// A settings file open in a spreadsheet, which holds it for writing and lets
+// others read it, is read; so is the Subject.zv3 a command-line run passes
+// on, while another run writes it in place.
+TEST(WindowsHandOffFiles, FilesOthersHoldForWritingAreRead) {
+  TempFolder root;
+  const std::string programFolder = root.Slashed() + "lab study\\";
+  const fs::path settings = fs::path(programFolder) / "ZVData" / "settings";
+  WriteFile(settings / "demo.txt", "title,Demo\r\nstart page,intro.htm\r\n");
+  WriteFile(settings / "Subject.zv3", "S-07");
+  const HANDLE spreadsheet = CreateFileW((settings / "demo.txt").c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE anotherRun = CreateFileW((settings / "Subject.zv3").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(spreadsheet, INVALID_HANDLE_VALUE);
+  ASSERT_NE(anotherRun, INVALID_HANDLE_VALUE);
+  fw::scripted::CurrentSession() = fw::scripted::Session{};
+  CLauncherApp app;
+  const int status = RunApp(app, {programFolder + "study-launcher.exe", "demo.txt"});
+  CloseHandle(spreadsheet);
+  CloseHandle(anotherRun);
+  const fw::scripted::Session& run = fw::scripted::CurrentSession();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(run.messageBoxes.empty()) << run.messageBoxes.front().caption;
+  EXPECT_EQ(run.shellOpens.size(), 1U);
+  EXPECT_NE(ReadFile(settings / "StudyRun.js").find("\"subject\": \"S-07\""), std::string::npos)
+      << ReadFile(settings / "StudyRun.js");
+}
+
+// A page the browser has open, which it holds sharing reading and writing
+// but not its delete: a file written in place is written all the same.
+TEST(WindowsHandOffCalls, AFileWrittenInPlaceIsWrittenWhileAPageHoldsIt) {
+  const CallsReplaced restored;
+  for (const Layout& layout : kLayouts) {
+    if (!layout.secondName && !layout.lockedFolder) continue;  // replaced whole once the page lets go
+    LaidOut study(layout);
+    study.LayOut();
+    const HANDLE page = CreateFileW(study.File().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(page, INVALID_HANDLE_VALUE) << layout.what;
+    const bool written = WriteHandOffFile(InStudy(study.File()), layout.after);
+    CloseHandle(page);
+    EXPECT_TRUE(written) << layout.what;
+    study.ExpectPromisesKept(written, layout.what);
+  }
+}
+
+// The file whose information Windows gives as a link's, known by its index:
+// a symbolic link or a junction, which Wine cannot make.
+struct LinkedIndex {
+  DWORD high = 0;
+  DWORD low = 0;
+} reportedLink;
+
+BOOL WINAPI GivingALinksInformation(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+  if (!::GetFileInformationByHandle(file, information)) return FALSE;
+  if (information->nFileIndexHigh == reportedLink.high && information->nFileIndexLow == reportedLink.low)
+    information->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  return TRUE;
+}
+
+// Named as a killed run's file beside, and hours old, but no run's own: a
+// name of a file that has another name too, and a link, which no run makes.
+// Both stay; a killed run's own file beside them goes.
+TEST(WindowsHandOffFiles, ANameBesideThatIsNoRunsOwnFileStays) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  const fs::path killedRuns = folder.Path() / "Settings.zv3.4242-1.tmp";
+  const fs::path secondName = folder.Path() / "Settings.zv3.4242-2.tmp";
+  const fs::path link = folder.Path() / "Settings.zv3.4242-3.tmp";
+  WriteFile(path, "earlier.txt");
+  WriteFile(folder.Path() / "kept elsewhere", "the lab's");
+  ASSERT_TRUE(CreateHardLinkW(secondName.c_str(), (folder.Path() / "kept elsewhere").c_str(), nullptr));
+  for (const fs::path& left : {killedRuns, link}) WriteFile(left, "x");
+  for (const fs::path& left : {killedRuns, secondName, link}) Written(left, 120);
+  const HANDLE linked = CreateFileW(link.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(linked, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION information{};
+  ASSERT_TRUE(::GetFileInformationByHandle(linked, &information));
+  CloseHandle(linked);
+  reportedLink = {information.nFileIndexHigh, information.nFileIndexLow};
+  windowsCalls.GetFileInformationByHandle = GivingALinksInformation;
+
+  ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
+  EXPECT_FALSE(fs::exists(killedRuns)) << "a killed run's own file beside";
+  EXPECT_TRUE(fs::exists(secondName)) << "a name of a file with another name";
+  EXPECT_TRUE(fs::exists(link)) << "a link";
+}
+
+// Another computer that shares the folder runs the launcher under the same
+// process id: its files beside lie under the names this run would give its
+// own. Taken at the first file this run makes beside: the name given (0), or
+// those after it.
+struct AnotherComputersRun {
+  std::vector<int> taken;
+  std::vector<fs::path> made;
+} anotherComputersRun;
+
+HANDLE WINAPI BesideAnotherComputersRun(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                        DWORD disposition, DWORD flags, HANDLE model) {
+  const std::wstring given = name;
+  const std::size_t dash = given.rfind(L'-');
+  if (disposition == CREATE_NEW && anotherComputersRun.made.empty() && dash != std::wstring::npos) {
+    const unsigned long count = std::wcstoul(given.c_str() + dash + 1, nullptr, 10);
+    for (const int after : anotherComputersRun.taken) {
+      const fs::path its = given.substr(0, dash + 1) + std::to_wstring(count + after) + L".tmp";
+      WriteFile(its, "another computer's run");
+      SetFileAttributesW(its.c_str(), FILE_ATTRIBUTE_HIDDEN);
+      anotherComputersRun.made.push_back(its);
+    }
+  }
+  return ::CreateFileW(name, access, share, security, disposition, flags, model);
+}
+
+// This run writes under names of its own, whether the name of its new file
+// or of the old one's backup is taken, and leaves the other's files as they
+// were.
+TEST(WindowsHandOffFiles, NamesBesideThatAnotherRunOfTheSameProcessIdHoldsAreNotTaken) {
+  const CallsReplaced restored;
+  struct Case {
+    const char* what;
+    std::vector<int> taken;
+  };
+  const Case cases[] = {{"its new file's name", {0}}, {"the names after it", {1, 2, 3}}};
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    windowsCalls = WindowsCalls{};
+    windowsCalls.CreateFileW = BesideAnotherComputersRun;
+    anotherComputersRun = {c.taken, {}};
+
+    EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << c.what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << c.what;
+    ASSERT_EQ(anotherComputersRun.made.size(), c.taken.size()) << c.what;
+    std::set<std::string> expected = {"Settings.zv3"};
+    for (const fs::path& its : anotherComputersRun.made) {
+      expected.insert(its.filename().u8string());
+      EXPECT_EQ(ReadFile(its), "another computer's run") << c.what << ": " << its.filename().u8string();
+    }
+    EXPECT_EQ(FilesIn(folder.Path()), expected) << c.what;
+  }
+}
+
+// The calls of a write in place that fail, by their turn among calls of
+// their kind: the first cut to length (a reader mapping the file refuses to
+// have it shortened), and the write of the old text that follows.
+struct InPlaceFailing {
+  int cuts = 0;
+  int writes = 0;
+} inPlaceFailing;
+
+BOOL WINAPI FirstCutRefused(HANDLE file) {
+  if (++inPlaceFailing.cuts > 1) return ::SetEndOfFile(file);
+  SetLastError(ERROR_USER_MAPPED_FILE);
+  return FALSE;
+}
+
+BOOL WINAPI SecondWriteFailing(HANDLE file, LPCVOID bytes, DWORD size, LPDWORD wrote, LPOVERLAPPED overlapped) {
+  if (++inPlaceFailing.writes != 2) return ::WriteFile(file, bytes, size, wrote, overlapped);
+  SetLastError(ERROR_NETNAME_DELETED);
+  return FALSE;
+}
+
+// A write in place that fails part way, whose first putting back of the old
+// text fails too, as a share that drops a moment does: the old text is put
+// back all the same, under every name.
+TEST(WindowsHandOffFiles, PuttingTheOldTextBackIsTriedAgain) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  const std::string old = "settings-a-longer-text.txt";
+  WriteFile(path, old);
+  ASSERT_TRUE(CreateHardLinkW((folder.Path() / "last-settings").c_str(), path.c_str(), nullptr));
+  windowsCalls.SetEndOfFile = FirstCutRefused;
+  windowsCalls.WriteFile = SecondWriteFailing;
+  windowsCalls.Sleep = NoWait;
+  inPlaceFailing = {};
+
+  EXPECT_FALSE(WriteHandOffFile(InStudy(path), "s.txt"));
+  EXPECT_GE(inPlaceFailing.writes, 2) << "the old text was never put back";
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(ReadFile(folder.Path() / "last-settings"), old);
+  EXPECT_EQ(FilesIn(folder.Path()), (std::set<std::string>{"Settings.zv3", "last-settings"})) << "left beside it";
+}
+
+// A read may give fewer bytes than asked before the file's end (ReadFile's
+// reference says only that none means the end), as a network redirector or
+// a filter may split it.
+BOOL WINAPI ReadingSixteenBytesAtMost(HANDLE file, LPVOID into, DWORD size, LPDWORD got, LPOVERLAPPED overlapped) {
+  return ::ReadFile(file, into, size < 16 ? size : 16, got, overlapped);
+}
+
+// A command-line run whose reads come in short pieces finds the start page
+// after the first piece, and passes the whole Subject.zv3 on.
+TEST(WindowsHandOffFiles, ReadsThatGiveShortPiecesReadTheWholeFile) {
+  const CallsReplaced restored;
+  TempFolder root;
+  const std::string programFolder = root.Slashed() + "lab study\\";
+  const fs::path settings = fs::path(programFolder) / "ZVData" / "settings";
+  WriteFile(settings / "demo.txt", "title,A demo whose title runs past a piece\r\nstart page,intro.htm\r\n");
+  WriteFile(settings / "Subject.zv3", "S-0123456789-abcdefghij");
+  windowsCalls.ReadFile = ReadingSixteenBytesAtMost;
+  fw::scripted::CurrentSession() = fw::scripted::Session{};
+  CLauncherApp app;
+  const int status = RunApp(app, {programFolder + "study-launcher.exe", "demo.txt"});
+  const fw::scripted::Session& run = fw::scripted::CurrentSession();
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(run.shellOpens.size(), 1U);
+  EXPECT_EQ(run.shellOpens[0].file, root.Url() + "lab%20study/ZVData/intro.htm");
+  EXPECT_NE(ReadFile(settings / "StudyRun.js").find("\"subject\": \"S-0123456789-abcdefghij\""), std::string::npos)
+      << ReadFile(settings / "StudyRun.js");
+}
+
+// A run killed in the instant of its replacement an hour or more before the
+// next: its two files beside go, but only once the lab's attributes, which
+// the old one keeps, are taken for the file the next run writes.
+TEST(WindowsHandOffFiles, AKilledReplacementAnHourOldStillGivesTheLabsAttributes) {
+  for (const DWORD attributes : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}}) {
+    const std::string what = "attributes " + std::to_string(attributes);
+    TempFolder folder;
+    const fs::path path = folder.Path() / "Settings.zv3";
+    WriteFile(path, "earlier.txt");
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), attributes));
+    {
+      KilledWriter run(path, L"replacing");
+      ASSERT_TRUE(run.Stopped()) << what << ": the run ended before its replacement";
+    }
+    ASSERT_FALSE(fs::exists(path)) << what;
+    std::set<std::string> beside = FilesIn(folder.Path());
+    ASSERT_EQ(beside.size(), 2U) << what << ": the old file and the new one beside";
+    for (const std::string& name : beside) Written(folder.Path() / name, 120);
+
+    ASSERT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt")) << what;
+    EXPECT_EQ(ReadFile(path), "pilot.txt") << what;
+    EXPECT_EQ(LabAttributes(path), attributes) << what;
+    EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << what << ": left beside it";
+  }
+}
+
+// A file's access list as text, empty where it cannot be read.
+std::wstring AccessList(const fs::path& path) {
+  std::vector<BYTE> descriptor(4096);
+  DWORD needed = 0;
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                        static_cast<DWORD>(descriptor.size()), &needed))
+    return {};
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &text, nullptr))
+    return {};
+  const std::wstring list = text;
+  LocalFree(text);
+  return list;
+}
+
+// Windows's call gives the new file the old one's access list (its ReplaceFile
+// reference); Wine's keeps the new file's. Once the staged failures are done,
+// the stand-in does as Windows does.
+BOOL WINAPI ReplacingAsWindowsKeepsSecurity(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags,
+                                            LPVOID exclude, LPVOID reserved) {
+  if (staged.failures != 0) return FailingPartWay(replaced, replacement, backup, flags, exclude, reserved);
+  std::vector<BYTE> descriptor(4096);
+  DWORD needed = 0;
+  if (GetFileSecurityW(replaced, DACL_SECURITY_INFORMATION, descriptor.data(), static_cast<DWORD>(descriptor.size()),
+                       &needed))
+    SetFileSecurityW(replacement, DACL_SECURITY_INFORMATION, descriptor.data());
+  return ::ReplaceFileW(replaced, replacement, backup, flags, exclude, reserved);
+}
+
+// A lab that lets everyone change the file: once a reader lets go and the
+// write goes on, the file keeps that access list, whatever the call that
+// failed left, and is never a new file with an access list of its own.
+TEST_P(WindowsReplaceFile, FailingOnceKeepsTheLabsAccessList) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  PSECURITY_DESCRIPTOR everyone = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)(A;;FA;;;SY)", SDDL_REVISION_1,
+                                                                   &everyone, nullptr));
+  const BOOL set = SetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, everyone);
+  LocalFree(everyone);
+  ASSERT_TRUE(set);
+  const std::wstring labs = AccessList(path);
+  ASSERT_FALSE(labs.empty());
+  const fs::path aNewFile = folder.Path() / "a new file";
+  WriteFile(aNewFile, "x");
+  ASSERT_NE(AccessList(aNewFile), labs) << "a new file there has the lab's access list anyway";
+  fs::remove(aNewFile);
+  staged = {&GetParam(), 1, {}};
+  windowsCalls.ReplaceFileW = ReplacingAsWindowsKeepsSecurity;
+  windowsCalls.Sleep = NoWait;
+
+  EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  EXPECT_EQ(AccessList(path), labs) << "the file lost the lab's access list";
+}
+
+// A scanner that opened the old file under its backup name refuses its move
+// back, once.
+int oldFileMovesRefused = 0;
+
+BOOL WINAPI OldFileHeldByAScanner(LPCWSTR from, LPCWSTR to, DWORD flags) {
+  if (oldFileMovesRefused > 0 && ReadFile(fs::path(from)) == "earlier.txt") {
+    --oldFileMovesRefused;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  return ::MoveFileExW(from, to, flags);
+}
+
+// A replacement that fails part way with the old file under its backup name,
+// where a scanner holds it a moment: the new file takes the name, and the
+// old one goes, leaving nothing beside.
+TEST_P(WindowsReplaceFile, TheOldFileThatCannotGoBackGoesOnceTheNewOneIsInPlace) {
+  const CallsReplaced restored;
+  TempFolder folder;
+  const fs::path path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "earlier.txt");
+  staged = {&GetParam(), 1, {}};
+  oldFileMovesRefused = 1;
+  windowsCalls.ReplaceFileW = FailingPartWay;
+  windowsCalls.MoveFileExW = OldFileHeldByAScanner;
+  windowsCalls.Sleep = NoWait;
+
+  EXPECT_TRUE(WriteHandOffFile(InStudy(path), "pilot.txt"));
+  EXPECT_EQ(ReadFile(path), "pilot.txt");
+  EXPECT_EQ(FilesIn(folder.Path()), std::set<std::string>{"Settings.zv3"}) << "left beside it";
 }
 
 }  // namespace
