@@ -45,7 +45,7 @@ checks=(
   "a stack that runs no code (GNU_STACK RW)|stack_runs_no_code"
   "the stack protector (__stack_chk_fail)|stack_protector"
   "fortified calls (_FORTIFY_SOURCE: __*_chk)|fortified"
-  "no symbol table (stripped: .symtab)|stripped"
+  "stripped symbols (no .symtab)|stripped"
 )
 # Control-flow protection exists only for x86.
 ! grep -q 'Machine: *Advanced Micro Devices X86-64' <<<"$header" ||
