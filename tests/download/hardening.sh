@@ -3,7 +3,8 @@
 # with, as Debian builds its own packages: position-independent, relocations
 # read-only after start (RELRO) and all bound at start (BIND_NOW), a stack
 # that runs no code, the stack protector and fortified calls, and the
-# landing pads of control-flow protection. Usage: hardening.sh [DOWNLOAD],
+# landing pads of control-flow protection; and that it is stripped.
+# Usage: hardening.sh [DOWNLOAD],
 # by default the .tar.gz that dist/SHA256SUMS lists.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -35,6 +36,8 @@ fortified() { grep -v '^__stack_chk_fail$' <<<"$imports" | grep -Eqx '__[a-z0-9_
 # each function that may be called through a pointer: more of them than
 # returns, where a program built without it has next to none.
 landing_pads() { [ "$(grep -cw endbr64 <<<"$code")" -gt "$(grep -cw ret <<<"$code")" ]; }
+# A download carries no symbol table: the platform's folder strips it.
+stripped() { ! readelf -SW "$program" | grep -q '\.symtab'; }
 checks=(
   "position-independent (PIE)|pie"
   "all bound at start (BIND_NOW)|bind_now"
@@ -42,6 +45,7 @@ checks=(
   "a stack that runs no code (GNU_STACK RW)|stack_runs_no_code"
   "the stack protector (__stack_chk_fail)|stack_protector"
   "fortified calls (_FORTIFY_SOURCE: __*_chk)|fortified"
+  "stripped symbols (no .symtab)|stripped"
 )
 # Control-flow protection exists only for x86.
 ! grep -q 'Machine: *Advanced Micro Devices X86-64' <<<"$header" ||
