@@ -1165,22 +1165,23 @@ BOOL WINAPI OwnedByTheGivenOwner(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIP
   return made;
 }
 
-// The token of an administrator's elevated run where the system makes the
-// Administrators group the owner of what the run makes.
-BOOL WINAPI ElevatedAdministratorsToken(HANDLE token, TOKEN_INFORMATION_CLASS what, LPVOID information, DWORD size,
-                                        PDWORD needed) {
+// The owner the token gives what the run makes: the Administrators group for
+// an administrator's elevated run where the system is set so, the user
+// otherwise.
+PSID tokensOwner = nullptr;
+
+BOOL WINAPI GivingTheTokensOwner(HANDLE token, TOKEN_INFORMATION_CLASS what, LPVOID information, DWORD size,
+                                 PDWORD needed) {
   if (what != TokenOwner) return ::GetTokenInformation(token, what, information, size, needed);
-  BYTE administrators[SECURITY_MAX_SID_SIZE];
-  DWORD sidSize = sizeof administrators;
-  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize)) return FALSE;
+  const DWORD sidSize = GetLengthSid(tokensOwner);
   *needed = sizeof(TOKEN_OWNER) + sidSize;
   if (size < *needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
   auto* owner = static_cast<TOKEN_OWNER*>(information);
-  owner->Owner = reinterpret_cast<BYTE*>(information) + sizeof(TOKEN_OWNER);
-  return CopySid(sidSize, owner->Owner, administrators);
+  owner->Owner = static_cast<BYTE*>(information) + sizeof(TOKEN_OWNER);
+  return CopySid(sidSize, owner->Owner, tokensOwner);
 }
 
 // A leftover an hour old that no run holds is removed where it is this
@@ -1192,6 +1193,14 @@ TEST(WindowsHandOffFiles, ALeftoverIsRemovedOnlyWhereItIsKnownToBeThisAccounts) 
   BYTE administrators[SECURITY_MAX_SID_SIZE];
   DWORD sidSize = sizeof administrators;
   ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize));
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::vector<BYTE> user(256);
+  DWORD userSize = 0;
+  const BOOL read = ::GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &userSize);
+  CloseHandle(token);
+  ASSERT_TRUE(read);
+  const PSID theUser = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -1202,14 +1211,17 @@ TEST(WindowsHandOffFiles, ALeftoverIsRemovedOnlyWhereItIsKnownToBeThisAccounts) 
       {"the Administrators group's, the run elevated",
        [&] {
          leftoversOwner = administrators;
+         tokensOwner = administrators;
          windowsCalls.GetKernelObjectSecurity = OwnedByTheGivenOwner;
-         windowsCalls.GetTokenInformation = ElevatedAdministratorsToken;
+         windowsCalls.GetTokenInformation = GivingTheTokensOwner;
        },
        true},
       {"the Administrators group's, the run not elevated",
        [&] {
          leftoversOwner = administrators;
+         tokensOwner = theUser;
          windowsCalls.GetKernelObjectSecurity = OwnedByTheGivenOwner;
+         windowsCalls.GetTokenInformation = GivingTheTokensOwner;
        },
        false},
       {"its owner unread",
