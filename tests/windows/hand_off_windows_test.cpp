@@ -1492,21 +1492,36 @@ TEST(WindowsHandOffFiles, FilesOthersHoldForWritingAreRead) {
       << ReadFile(settings / "StudyRun.js");
 }
 
-// A page the browser has open, which it holds sharing reading and writing
-// but not its delete: a file written in place is written all the same.
-TEST(WindowsHandOffCalls, AFileWrittenInPlaceIsWrittenWhileAPageHoldsIt) {
+// A file written in place is written while others hold it as long as they
+// let it be written: a page the browser has open, sharing reading and writing
+// but not its delete, and a program that syncs the folder, holding the file
+// to move or remove it and sharing everything.
+TEST(WindowsHandOffCalls, AFileWrittenInPlaceIsWrittenWhileOthersHoldIt) {
   const CallsReplaced restored;
-  for (const Layout& layout : kLayouts) {
-    if (!layout.secondName && !layout.lockedFolder) continue;  // replaced whole once the page lets go
-    LaidOut study(layout);
-    study.LayOut();
-    const HANDLE page = CreateFileW(study.File().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(page, INVALID_HANDLE_VALUE) << layout.what;
-    const bool written = WriteHandOffFile(InStudy(study.File()), layout.after);
-    CloseHandle(page);
-    EXPECT_TRUE(written) << layout.what;
-    study.ExpectPromisesKept(written, layout.what);
+  struct Holder {
+    const char* what;
+    DWORD access;
+    DWORD share;
+  };
+  const Holder holders[] = {
+      {"a page", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"a program that syncs the folder", GENERIC_READ | DELETE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+  };
+  for (const Holder& holder : holders) {
+    for (const Layout& layout : kLayouts) {
+      if (!layout.secondName && !layout.lockedFolder) continue;  // replaced whole once let go
+      const std::string what = std::string(layout.what) + ", held by " + holder.what;
+      LaidOut study(layout);
+      study.LayOut();
+      const HANDLE held = CreateFileW(study.File().c_str(), holder.access, holder.share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE) << what;
+      const bool written = WriteHandOffFile(InStudy(study.File()), layout.after);
+      CloseHandle(held);
+      EXPECT_TRUE(written) << what;
+      study.ExpectPromisesKept(written, what);
+    }
   }
 }
 
