@@ -774,22 +774,23 @@ BOOL WINAPI OwnedByTheGivenOwner(HANDLE, SECURITY_INFORMATION, PSECURITY_DESCRIP
   return made;
 }
 
-// The token of an administrator's elevated run where the system makes the
-// Administrators group the owner of what the run makes.
-BOOL WINAPI ElevatedAdministratorsToken(HANDLE token, TOKEN_INFORMATION_CLASS what, LPVOID information, DWORD size,
-                                        PDWORD needed) {
+// The owner the token gives what the run makes: the Administrators group for
+// an administrator's elevated run where the system is set so, the user
+// otherwise.
+PSID tokensOwner = nullptr;
+
+BOOL WINAPI GivingTheTokensOwner(HANDLE token, TOKEN_INFORMATION_CLASS what, LPVOID information, DWORD size,
+                                 PDWORD needed) {
   if (what != TokenOwner) return ::GetTokenInformation(token, what, information, size, needed);
-  BYTE administrators[SECURITY_MAX_SID_SIZE];
-  DWORD sidSize = sizeof administrators;
-  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize)) return FALSE;
+  const DWORD sidSize = GetLengthSid(tokensOwner);
   *needed = sizeof(TOKEN_OWNER) + sidSize;
   if (size < *needed) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
   auto* owner = static_cast<TOKEN_OWNER*>(information);
-  owner->Owner = reinterpret_cast<BYTE*>(information) + sizeof(TOKEN_OWNER);
-  return CopySid(sidSize, owner->Owner, administrators);
+  owner->Owner = static_cast<BYTE*>(information) + sizeof(TOKEN_OWNER);
+  return CopySid(sidSize, owner->Owner, tokensOwner);
 }
 
 // A leftover an hour old that no run holds is removed where it is this
@@ -801,6 +802,14 @@ TEST(WindowsHandOffFiles, ALeftoverIsRemovedOnlyWhereItIsKnownToBeThisAccounts) 
   BYTE administrators[SECURITY_MAX_SID_SIZE];
   DWORD sidSize = sizeof administrators;
   ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize));
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  std::vector<BYTE> user(256);
+  DWORD userSize = 0;
+  const BOOL read = ::GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &userSize);
+  CloseHandle(token);
+  ASSERT_TRUE(read);
+  const PSID theUser = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
   struct Case {
     const char* what;
     std::function<void()> arrange;
@@ -811,14 +820,17 @@ TEST(WindowsHandOffFiles, ALeftoverIsRemovedOnlyWhereItIsKnownToBeThisAccounts) 
       {"the Administrators group's, the run elevated",
        [&] {
          leftoversOwner = administrators;
+         tokensOwner = administrators;
          windowsCalls.GetKernelObjectSecurity = OwnedByTheGivenOwner;
-         windowsCalls.GetTokenInformation = ElevatedAdministratorsToken;
+         windowsCalls.GetTokenInformation = GivingTheTokensOwner;
        },
        true},
       {"the Administrators group's, the run not elevated",
        [&] {
          leftoversOwner = administrators;
+         tokensOwner = theUser;
          windowsCalls.GetKernelObjectSecurity = OwnedByTheGivenOwner;
+         windowsCalls.GetTokenInformation = GivingTheTokensOwner;
        },
        false},
       {"its owner unread",
@@ -1089,21 +1101,36 @@ TEST(WindowsHandOffFiles, FilesOthersHoldForWritingAreRead) {
       << ReadFile(settings / "StudyRun.js");
 }
 
-// A page the browser has open, which it holds sharing reading and writing
-// but not its delete: a file written in place is written all the same.
-TEST(WindowsHandOffCalls, AFileWrittenInPlaceIsWrittenWhileAPageHoldsIt) {
+// A file written in place is written while others hold it as long as they
+// let it be written: a page the browser has open, sharing reading and writing
+// but not its delete, and a program that syncs the folder, holding the file
+// to move or remove it and sharing everything.
+TEST(WindowsHandOffCalls, AFileWrittenInPlaceIsWrittenWhileOthersHoldIt) {
   const CallsReplaced restored;
-  for (const Layout& layout : kLayouts) {
-    if (!layout.secondName && !layout.lockedFolder) continue;  // replaced whole once the page lets go
-    LaidOut study(layout);
-    study.LayOut();
-    const HANDLE page = CreateFileW(study.File().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(page, INVALID_HANDLE_VALUE) << layout.what;
-    const bool written = WriteHandOffFile(InStudy(study.File()), layout.after);
-    CloseHandle(page);
-    EXPECT_TRUE(written) << layout.what;
-    study.ExpectPromisesKept(written, layout.what);
+  struct Holder {
+    const char* what;
+    DWORD access;
+    DWORD share;
+  };
+  const Holder holders[] = {
+      {"a page", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE},
+      {"a program that syncs the folder", GENERIC_READ | DELETE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+  };
+  for (const Holder& holder : holders) {
+    for (const Layout& layout : kLayouts) {
+      if (!layout.secondName && !layout.lockedFolder) continue;  // replaced whole once let go
+      const std::string what = std::string(layout.what) + ", held by " + holder.what;
+      LaidOut study(layout);
+      study.LayOut();
+      const HANDLE held = CreateFileW(study.File().c_str(), holder.access, holder.share, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE) << what;
+      const bool written = WriteHandOffFile(InStudy(study.File()), layout.after);
+      CloseHandle(held);
+      EXPECT_TRUE(written) << what;
+      study.ExpectPromisesKept(written, what);
+    }
   }
 }
 
