@@ -349,4 +349,18 @@ TEST_F(WindowsLaunch, CommandLineRunsInTheSystemCodePage) {
   EXPECT_GT(rows, 0) << "no rows for code page " << GetACP();
 }
 
+// A study folder of MAX_PATH characters or more, as Windows' long-path
+// setting lets a lab have, names its start page as any other, written plain
+// or as a path to be taken as it is.
+TEST(WindowsStartPageUrl, NamesAFolderOfMaxPathCharactersOrMore) {
+  std::string folder = "D:\\";
+  std::string url = "file:///D:/";
+  for (int depth = 0; folder.size() <= MAX_PATH; ++depth) {
+    folder += "lab folder " + std::to_string(depth) + "\\";
+    url += "lab%20folder%20" + std::to_string(depth) + "/";
+  }
+  EXPECT_EQ(BuildStartPageUrl(folder, "intro.htm"), url + "ZVData/intro.htm");
+  EXPECT_EQ(BuildStartPageUrl("\\\\?\\" + folder, "intro.htm"), url + "ZVData/intro.htm");
+}
+
 }  // namespace
