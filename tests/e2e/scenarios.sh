@@ -161,14 +161,21 @@ scenario_waits_on_the_bus_are_bounded() {
 bus = socket.socket(socket.AF_UNIX)
 bus.bind(sys.argv[1])
 bus.listen(8)
+open(sys.argv[2], "w").close()
 held = []
 while True:
     held.append(bus.accept())
     if len(held) == 1:
-        open(sys.argv[2], "w").close()' "$WORK/mute-bus" "$WORK/mute-bus-connected" &
+        open(sys.argv[3], "w").close()' "$WORK/mute-bus" "$WORK/mute-bus-listening" "$WORK/mute-bus-connected" &
   HELPERS+=("$!")
-  # Python starts slowly on a busy machine; this waits for the test's bus, not the program.
-  wait_until 30 test -S "$WORK/mute-bus" || fail "no bus that does not answer"
+  # The test's own bus, not the launcher, is waited for here, for as long as
+  # it takes to start: a busy machine may take long over Python's start, and
+  # a bus that is not yet listening would be one that refuses, not a mute one.
+  local bus=$!
+  until [ -e "$WORK/mute-bus-listening" ]; do
+    kill -0 "$bus" 2>/dev/null || fail "no bus that does not answer"
+    sleep 0.1
+  done
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/mute-bus"
   add_programs html-u:u
   set_defaults text/html=html-u
