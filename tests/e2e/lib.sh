@@ -66,6 +66,18 @@ wait_until() {  # seconds, command...
   done
 }
 
+# Until the command succeeds, for as long as the process that is to make it
+# succeed runs, however long a busy machine takes over it; fails if that
+# process ended without.
+wait_on() {  # process, command...
+  local process=$1
+  shift
+  until "$@"; do
+    kill -0 "$process" 2>/dev/null || "$@" || return 1
+    sleep 0.1
+  done
+}
+
 # Ends what the scenario left running, waits for what its runs started, so
 # that nothing writes into $WORK while it goes, and removes it. A scenario
 # that failed ends its runs' processes at once; one that passed fails if they

@@ -161,14 +161,15 @@ scenario_waits_on_the_bus_are_bounded() {
 bus = socket.socket(socket.AF_UNIX)
 bus.bind(sys.argv[1])
 bus.listen(8)
+open(sys.argv[2], "w").close()
 held = []
 while True:
     held.append(bus.accept())
     if len(held) == 1:
-        open(sys.argv[2], "w").close()' "$WORK/mute-bus" "$WORK/mute-bus-connected" &
+        open(sys.argv[3], "w").close()' "$WORK/mute-bus" "$WORK/mute-bus-listening" "$WORK/mute-bus-connected" &
   HELPERS+=("$!")
-  # Python starts slowly on a busy machine; this waits for the test's bus, not the program.
-  wait_until 30 test -S "$WORK/mute-bus" || fail "no bus that does not answer"
+  # A bus that is not listening yet would be one that refuses, not a mute one.
+  wait_on "$!" test -e "$WORK/mute-bus-listening" || fail "no bus that does not answer"
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$WORK/mute-bus"
   add_programs html-u:u
   set_defaults text/html=html-u
@@ -245,26 +246,43 @@ make_shared_study() {
   rm -f "$RECORDED"
 }
 
+# A run is held as it enters a call (strace's delay_enter), for as long as a
+# run may last, until the scenario has done what it does meanwhile and lets
+# it go: strace traces it from a process apart (-D), which lets go of it as
+# it ends, and the held call goes ahead. A run held a fixed while would go on
+# before a busy machine had done what the scenario does, and an idle one
+# would wait the while out. The held run's processes carry HELD_MARK.
+HELD_MARK="E2E_HELD_RUN=$WORK"
+HOLD=(strace -D --interruptible=anywhere)
+HOLD_ENTER="delay_enter=$((EXIT_WAIT * 1000000))"
+let_the_held_run_go() {
+  local process tracer
+  for process in $(processes_marked "$HELD_MARK"); do
+    tracer=$(sed -n 's/^TracerPid:\s*//p' "/proc/$process/status" 2>/dev/null) || continue
+    [ "${tracer:-0}" -eq 0 ] || kill "$tracer" 2>/dev/null || true
+  done
+}
+
 # A command-line run of demo.txt as the study account, started in the
-# background and held a while as it enters the first of the calls named
-# (strace's delay_enter), among those on the hand-off file named where one
-# is; this returns once the run is held there, at a call that names what is
-# given. wait_held_run waits for its end.
-HELD_SECONDS=2
+# background and held as it enters the first of the calls named, among those
+# on the hand-off file named where one is; this returns once the run is held
+# there, at a call that names what is given. wait_held_run lets it go and
+# waits for its end.
 start_held_run() {  # calls, hand-off file or "", what the held call names
   local calls=$1 only=()
   [ -z "$2" ] || only=(-P "$SETTINGS_DIR/$2" -P "./$STUDY_NAME/ZVData/settings/$2")
   rm -f "$WORK/held"
-  (cd "$WORK" && umask 022 && marked env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
-    timeout "$EXIT_WAIT" strace -qq -y -o "$WORK/held" "${only[@]}" -e trace="$calls" \
-    -e inject="$calls:delay_enter=${HELD_SECONDS}000000:when=1" \
+  (cd "$WORK" && umask 022 && marked env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS "$HELD_MARK" \
+    timeout "$EXIT_WAIT" "${HOLD[@]}" -qq -y -o "$WORK/held" "${only[@]}" -e trace="$calls" \
+    -e inject="$calls:$HOLD_ENTER:when=1" \
     "${AS_STUDY_ACCOUNT[@]}" "./$STUDY_NAME/$LAUNCHER_FILE" demo.txt) >"$WORK/held-stdout" 2>"$WORK/held-stderr" &
   HELD_RUN=$!
-  wait_until 10 grep -qs . "$WORK/held" || fail "the run was never held at $calls"
+  wait_on "$HELD_RUN" grep -qs . "$WORK/held" || fail "the run was never held at $calls: $(cat "$WORK/held-stderr")"
   [[ "$(head -1 "$WORK/held")" == *"$3"* ]] || fail "the run was held elsewhere than at [$3]: $(head -1 "$WORK/held")"
 }
 wait_held_run() {  # what, the exit status expected
   local status=0
+  let_the_held_run_go
   wait "$HELD_RUN" || status=$?
   expect_eq "$1: exit status of the held run, which wrote [$(cat "$WORK/held-stderr")]" "$2" "$status"
 }
@@ -406,9 +424,10 @@ scenario_a_member_redirects_no_run_at_any_name_it_opens() {
     held=$(sed -n "${number}p" "$WORK/trace")
     rm -f "$WORK/held"
     run_held_at_open "$number" &
-    wait_until 10 held_at_open "$number" || fail "the run was never held at open $number: $held"
+    wait_on "$!" held_at_open "$number" || fail "the run was never held at open $number: $held"
     plant_members_folder
     held_at_open "$number" || fail "the member's folder came after the run held at open $number went on: $held"
+    let_the_held_run_go
     wait $! || true
     RUN_STATUS=$(cat "$WORK/status")
     [[ $RUN_STATUS == [01] ]] || fail "held at $held: exit status $RUN_STATUS: $(cat "$WORK/stderr")"
@@ -418,12 +437,12 @@ scenario_a_member_redirects_no_run_at_any_name_it_opens() {
   echo "opens held, each with the run's exit status:$statuses"
 }
 
-# A held run: the study account's command-line run of demo.txt, held a
-# while as it enters its given open. Whether it is still held there.
+# A held run: the study account's command-line run of demo.txt, held as it
+# enters its given open. Whether it is still held there.
 IN_THE_DATA_FOLDERS=(-e signal=none -P "$PROGRAM_DIR" -P "$PROGRAM_DIR/ZVData" -P "$SETTINGS_DIR")
 run_held_at_open() {  # number
-  run_without_display --through strace -qq -y -o "$WORK/held" "${IN_THE_DATA_FOLDERS[@]}" -e trace=openat \
-    -e inject="openat:delay_enter=${HELD_SECONDS}000000:when=$1" "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
+  run_without_display --through env "$HELD_MARK" "${HOLD[@]}" -qq -y -o "$WORK/held" "${IN_THE_DATA_FOLDERS[@]}" \
+    -e trace=openat -e inject="openat:$HOLD_ENTER:when=$1" "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
   echo "$RUN_STATUS" >"$WORK/status"
 }
 held_at_open() {  # number
@@ -486,16 +505,22 @@ scenario_a_file_beside_is_private_until_it_takes_the_old_files_mode() {
 
 # Two runs at once in a folder the lab locked, both writing in place: one is
 # held between reading the old text's size and reading the text, while the
-# other writes; the second waits for the first's lock, and both work.
+# other writes; the second waits for the first's lock, which the first lets
+# go of once it goes on, and both work.
 scenario_runs_writing_in_place_at_once_take_turns() {
   needs_other_accounts
   make_study
   at_cleanup chmod u+w "$SETTINGS_DIR"
   lay_out_locked_hand_offs
   start_held_run pread64 Settings.zv3 "settings/Settings.zv3"
-  run_without_display --through "${AS_STUDY_ACCOUNT[@]}" -- demo.txt
-  expect_eq "exit status of the run that waited its turn" 0 "$RUN_STATUS"
+  (run_without_display --through strace -qq -y -o "$WORK/second" -e signal=none -e trace=fcntl \
+    "${AS_STUDY_ACCOUNT[@]}" -- demo.txt && echo "$RUN_STATUS" >"$WORK/second-status") &
+  local second=$!
+  wait_on "$second" grep -qsE 'Settings\.zv3>, F_(OFD_)?SETLK, .* = -1 E(AGAIN|ACCES)' "$WORK/second" ||
+    fail "the second run never found the first's lock: $(cat "$WORK/second")"
   wait_held_run "a locked folder" 0
+  wait "$second"
+  expect_eq "exit status of the run that waited its turn" 0 "$(cat "$WORK/second-status")"
   expect_eq "Settings.zv3" demo.txt "$(hand_off Settings.zv3)"
   expect_eq "StudyRun.js" "${NEW_SCRIPT}x" "$(hand_off StudyRun.js; printf x)"
 }
