@@ -7,10 +7,11 @@
 #
 # The suites mostly wait, on windows and on Wine, and each has its own X
 # server, Wine prefix and Wine server, so they run beside one another and
-# beside the builds, which run at a lower priority: the Windows builds beside
-# the Linux suite, the 32-bit suite, the longest, as soon as its build is
-# done, and the downloads beside the Windows suites. What runs in the
-# background is shown whole once it ends.
+# beside the builds. The 32-bit build and suite, the longest by far where
+# the programs run under emulation, go first and at once; the Linux build
+# and suite beside them; the 64-bit build, and later the downloads, at a
+# lower priority, as nothing waits on them. What runs in the background is
+# shown whole once it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
@@ -43,7 +44,7 @@ suite() {  # name, build folder, command...
   while read -r test; do echo "$name: $test"; done < <(tests/failed_tests.py "$report" "$gtest_reports") >>"$failed"
 }
 
-# Builds give way to the suites running beside them.
+# Work that no other step waits on gives way to what runs beside it.
 computing=(nice -n 10)
 
 # Runs a command in the background, its output kept until finish shows it.
@@ -82,8 +83,8 @@ finish() {  # name
 # neither works, the 32-bit program is only read, not run. Says whether the
 # suite can run; in_32_bit is what it runs in.
 in_32_bit=()
-windows_build() {  # 64-bit or 32-bit, preset, build folder
-  local size=$1 preset=$2 build=$3 under_wine=() how
+windows_build() {  # 64-bit or 32-bit, preset, build folder[, command the build runs under...]
+  local size=$1 preset=$2 build=$3 under=("${@:4}") under_wine=() how
   [ "$size" == 64-bit ] || under_wine=(-DSTUDY_LAUNCHER_WINDOWS_SUITES_UNDER_WINE=ON)
   step "the $size Windows build" cmake --preset "$preset" -DBUILD_TESTING=ON "${under_wine[@]}" || return 1
   if [ "$size" == 32-bit ]; then
@@ -99,7 +100,7 @@ windows_build() {  # 64-bit or 32-bit, preset, build folder
         return 1
     fi
   fi
-  step "the $size Windows build" "${computing[@]}" "${in_32_bit[@]}" cmake --build --preset "$preset" -j"$(nproc)"
+  step "the $size Windows build" "${under[@]}" "${in_32_bit[@]}" cmake --build --preset "$preset" -j"$(nproc)"
 }
 windows_suite() {  # 64-bit or 32-bit, preset, build folder
   suite "the $1 Windows suite" "$3" "${in_32_bit[@]}" tests/with-display.sh ctest --preset "$2" -j2
@@ -127,11 +128,11 @@ downloads() {  # the file the 32-bit build touches
   step "the Linux download on Debian 11" tests/download/on-debian-11.sh || true
 }
 
-linux_built=false
-step "the Linux build" scripts/build.sh -DBUILD_TESTING=ON && linux_built=true
 built_32=$jobs/32-bit-built
 start 32-bit windows_32_bit "$built_32"
-start 64-bit-build windows_build 64-bit windows-x64 build-windows-x64
+linux_built=false
+step "the Linux build" scripts/build.sh -DBUILD_TESTING=ON && linux_built=true
+start 64-bit-build windows_build 64-bit windows-x64 build-windows-x64 "${computing[@]}"
 if "$linux_built"; then
   suite "the Linux suite" build tests/with-display.sh ctest --preset linux -j2
 fi
