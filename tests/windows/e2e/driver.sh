@@ -105,5 +105,5 @@ start_launcher_as() {  # folder, command line
 hold_clipboard() {
   "$HERE/clipboard.py" "$1" >"$WORK/clipboard" &
   HELPERS+=("$!")
-  wait_until 5 grep -q ready "$WORK/clipboard" || fail "nothing holds the clipboard"
+  wait_on "$!" grep -q ready "$WORK/clipboard" || fail "nothing holds the clipboard"
 }
