@@ -464,8 +464,8 @@ class WindowsHandOffWriter final : public HandOffWriter {
     return Next::TryAgain;
   }
 
-  // Shared as a reader shares it: the file is written in the share mode's
-  // turn, with no lock to wait for.
+  // Shared as a reader shares it, so that a page that holds the file does
+  // not keep a run from writing it.
   bool OpenInPlace() override {
     m_inPlace.Reset(windowsCalls.CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -473,7 +473,20 @@ class WindowsHandOffWriter final : public HandOffWriter {
     return m_inPlace.Valid();
   }
 
-  bool TakeTurn() override { return true; }
+  // Runs that write in place take their turns through a lock on one byte far
+  // past the end of any hand-off file: a lock on Windows bars the bytes it
+  // covers from every other handle, readers' too, and no read reaches that
+  // one. It goes with the handle. A file system without locks lets every run
+  // go.
+  bool TakeTurn() override {
+    OVERLAPPED turnByte{};
+    turnByte.Offset = 0xFFFFFFFE;
+    turnByte.OffsetHigh = 0x7FFFFFFF;
+    if (windowsCalls.LockFileEx(m_inPlace.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                                &turnByte))
+      return true;
+    return GetLastError() != ERROR_LOCK_VIOLATION;
+  }
 
   std::optional<std::string> ReadInPlace(std::size_t most) override {
     if (!FromStart(m_inPlace.Get())) return std::nullopt;

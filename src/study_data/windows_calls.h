@@ -22,6 +22,7 @@ namespace study_data::system {
   CALL(FlushFileBuffers, ::FlushFileBuffers, FALSE, DoingNothing)                           \
   CALL(SetFilePointerEx, ::SetFilePointerEx, FALSE, DoingNothing)                           \
   CALL(SetEndOfFile, ::SetEndOfFile, FALSE, DoingNothing)                                   \
+  CALL(LockFileEx, ::LockFileEx, FALSE, DoingNothing)                                       \
   CALL(GetFileAttributesW, ::GetFileAttributesW, INVALID_FILE_ATTRIBUTES, DoingNothing)     \
   CALL(SetFileAttributesW, ::SetFileAttributesW, FALSE, DoingNothing)                       \
   CALL(GetFileInformationByHandle, ::GetFileInformationByHandle, FALSE, DoingNothing)       \

@@ -245,6 +245,33 @@ TEST(HandOffFile, AFileWrittenInPlaceHoldsAtMost16MiB) {
   }
 }
 
+// Runs that write a file in place at once (it has a second name) take turns:
+// the file ends with one run's whole text, never one run's text cut to the
+// other's length.
+TEST(HandOffFile, RunsWritingInPlaceAtOnceLeaveOneWholeText) {
+  TempFolder folder;
+  const auto path = folder.Path() / "Settings.zv3";
+  WriteFile(path, "x");
+  std::filesystem::create_hard_link(path, folder.Path() / "last-settings");
+  const std::string texts[] = {std::string(3000, 'a'), std::string(10, 'b')};
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<int> ready{0};
+    bool written[2] = {};
+    const auto run = [&](int which) {
+      ++ready;
+      while (ready < 2) std::this_thread::yield();
+      written[which] = WriteHandOffFile(InStudy(path), texts[which]);
+    };
+    std::thread first(run, 0), second(run, 1);
+    first.join();
+    second.join();
+    EXPECT_TRUE(written[0] && written[1]) << "round " << round;
+    const std::string now = ReadFile(path);
+    ASSERT_TRUE(now == texts[0] || now == texts[1])
+        << "round " << round << ": " << now.size() << " bytes, starting with " << now.substr(0, 12);
+  }
+}
+
 TEST(HandOffFile, HoldsTheTextAloneAndReplacesWhatWasThere) {
   TempFolder folder;
   const auto path = folder.Path() / "Settings.zv3";
